@@ -1,0 +1,44 @@
+// The call frame that every exported database call follows (internal).
+#pragma once
+
+#include <cstdint>
+
+#include "velquor34_api.h"
+
+struct RpcClient;
+
+namespace vq34 {
+
+// Acquire results.
+enum { kAcquireGo = 1, kAcquireDown = 2, kAcquireNoServer = 3 };
+
+int DaAcquireServer(int32_t* recid);
+int DaAcquireServerVersion(int32_t* recid, uint32_t* version);     // bit 28 cleared
+int DaAcquireServerVersionRaw(int32_t* recid, uint32_t* version);  // bit 28 kept
+void DaClearError();
+int DaFinishCall(ERRBLOCK* eb);
+void DaBeginRemoteCall(int server_flag, void* result, size_t size);
+int DaCheckCallStatus(int mode, int status, void* result, size_t size);
+void DaEndRemoteCall(int server_flag);
+RpcClient* DaGetClientHandle();
+void DaReportRpcFailure(RpcClient* client, const char* label);
+
+// Server index to report for a record identifier (its own, else the default's).
+int16_t frame_server_index(int32_t recid);
+
+// Standard preamble of an exported call: presets eb->code = 0, acquires the
+// server of recid (stripping its index) and fills eb with -1001/-1002 when it
+// cannot be used. Returns true when the worker may run; *index gets the
+// server index for the way back.
+bool frame_enter(int32_t* recid, ERRBLOCK* eb, int16_t* index, uint32_t* version = nullptr);
+
+// The list-of-records rule: -3 for count < 1, -1003 for mixed servers;
+// strips the server index from every entry > 0. On success *index is the
+// list's server index and the caller must call frame_list_restore afterwards.
+bool frame_list_enter(int32_t* ids, int32_t count, ERRBLOCK* eb, int16_t* index);
+void frame_list_restore(int32_t* ids, int32_t count, int16_t index);
+
+// The fourteen database codes whose arg1 carries a record identifier.
+bool is_record_carrying_code(int code);
+
+}  // namespace vq34

@@ -1,0 +1,25 @@
+// Connecting and closing server entries (internal).
+#pragma once
+
+#include "servers/server.h"
+
+namespace vq34 {
+
+// Connects the thread's current server. Success: state 1, last error 0,
+// result 1. Failure: state 0, no client, the thread's last error says why
+// (-1014 connection failure, -1025 identity refused, -1056 identity not
+// encodable), result 0.
+int connect_current_server();
+
+// Closes the connection of the thread's current server (no end call).
+void close_current_server();
+
+// Sends the end call (r_endsetc) and closes; used when an entry is freed.
+void end_server(DaServer* s);
+
+// Starts the background connection thread if it does not run (no-op while stopping).
+void background_start();
+// Wakes and ends the background connection thread (library stop).
+void background_stop();
+
+}  // namespace vq34

@@ -147,6 +147,10 @@ typedef int32_t (*DA_ENUM_CALLBACK)(DA_SERVER_INFO* info, void* user);
    the argument is the index of the server that announced its shutdown. */
 typedef void (*DA_SHUTDOWN_CALLBACK)(int32_t server_index);
 
+/* ==== Data types and value layouts ===================================== */
+/* VQ34_DATATYPES_BEGIN */
+/* VQ34_DATATYPES_END */
+
 /* ==== Call frame and record identifiers ================================= */
 /* VQ34_FRAME_BEGIN */
 /* Server index of a record identifier: bits 30..21 (0 = the default server). */

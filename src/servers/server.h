@@ -87,6 +87,10 @@ bool library_stopping();
 int32_t library_default_version();         // default program version (initially 5)
 int32_t library_client_version();          // client version sent to servers (initially 5001)
 
+// Clears the server table (every entry removed; referenced ones freed at
+// their last release) and the calling thread's default and current slots.
+void table_clear();
+
 // The table lock (recursive: connecting under it may log and look up).
 std::recursive_mutex& table_lock();
 

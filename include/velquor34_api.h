@@ -179,6 +179,24 @@ VQ34_API int32_t DaEmbedServerIndex(int32_t recid, int16_t index);
 
 /* ==== Time forms and their texts ========================================= */
 /* VQ34_TIME_BEGIN */
+/* Extended timestamp (also XTIM, XTM): TS within its four-year cycle and the
+   cycle number (cycle 18 starts 1 January 1972 UTC); ts < 0 marks it invalid. */
+typedef struct XTS {
+    int32_t ts;    /* tenths of a second since the cycle start, 0..1,262,303,999 */
+    int32_t cycle; /* cycle number (cycle 0 starts 1 January 1900) */
+} XTS;
+
+/* Unix time with microseconds. */
+typedef struct XUST {
+    int32_t seconds;      /* seconds since 1 January 1970 UTC */
+    int32_t microseconds; /* 0..999,999 */
+} XUST;
+
+/* The server's microsecond timestamp record (its contents are the server's). */
+typedef struct USTS {
+    int32_t word1;
+    int32_t word2;
+} USTS;
 /* VQ34_TIME_END */
 
 /* ==== Numeric text conversions =========================================== */
@@ -219,5 +237,8 @@ VQ34_STATIC_ASSERT(sizeof(DA_SERVER_SUMMARY) == 104, "DA_SERVER_SUMMARY layout")
 VQ34_STATIC_ASSERT(offsetof(DA_SERVER_SUMMARY, host_name) == 6 && offsetof(DA_SERVER_SUMMARY, round_trip_ms) == 88 &&
                    offsetof(DA_SERVER_SUMMARY, callback_status) == 92 && offsetof(DA_SERVER_SUMMARY, state) == 96 &&
                    offsetof(DA_SERVER_SUMMARY, roles) == 100, "DA_SERVER_SUMMARY offsets");
+VQ34_STATIC_ASSERT(sizeof(XTS) == 8 && offsetof(XTS, cycle) == 4, "XTS layout");
+VQ34_STATIC_ASSERT(sizeof(XUST) == 8 && offsetof(XUST, microseconds) == 4, "XUST layout");
+VQ34_STATIC_ASSERT(sizeof(USTS) == 8 && offsetof(USTS, word2) == 4, "USTS layout");
 
 #endif /* VELQUOR34_API_H */

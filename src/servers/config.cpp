@@ -3,36 +3,28 @@
 
 #include <netdb.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "frame/log.h"
-#include "platform/registry.h"
+#include "servers/config_text.h"
 #include "util/timeconv.h"
 
-// The server table's entry point for one configuration line (exported by the
-// server-table code). Bound by symbol name so that this file does not depend
-// on the order in which the public header gains its declaration; only the low
-// 16 bits of the result (the server index, 0 = failure) are used.
-extern "C" int16_t vq34_config_add_server(const char* line, ERRBLOCK* eb) __asm__("DaAddServer");
 
 namespace vq34 {
 namespace {
+
+using cfgtext::to_decimal;
+using cfgtext::trim;
 
 // Status codes of the configuration parser.
 constexpr int16_t kStInvalidServerIndex = -1011;
@@ -51,25 +43,11 @@ constexpr size_t kMaxHost = sizeof(DaServer::host) - 1;        // 80
 constexpr size_t kMaxService = sizeof(DaServer::service) - 1;  // 80
 constexpr size_t kMaxAlias = sizeof(DaServer::alias) - 1;      // 128
 constexpr size_t kMaxGmtText = 14;
-constexpr int kMaxFileLines = 1023;
 
 bool is_sep(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Decimal conversion in the manner of atol (leading blanks, sign, digits;
-// anything else ends the number, no digits give 0), saturating instead of
-// overflowing.
-long long to_decimal(const char* p) {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    bool neg = false;
-    if (*p == '+' || *p == '-') neg = *p++ == '-';
-    long long v = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-        if (v < LLONG_MAX / 100) v = v * 10 + (*p - '0');
-    }
-    return neg ? -v : v;
-}
 
 int32_t to_int32(const char* p) {
     long long v = to_decimal(p);
@@ -142,12 +120,6 @@ std::vector<std::string> split_tokens(const std::string& s) {
     return t;
 }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool host_resolves(const char* host) {
     addrinfo hints{};
@@ -362,209 +334,6 @@ int config_parse_line(DaServer* s, const char* line, ERRBLOCK* eb) {
         if (eb) eb->code = -1009;
         return 0;
     }
-}
-
-// ---- the configuration file ----------------------------------------------
-
-const char* config_file_path() {
-    const char* p = std::getenv("TARVOKRPC");
-    return (p && *p) ? p : "TARVOKRPC.CFG";
-}
-
-namespace {
-
-int read_file(const char* path) {
-    if (path) {
-        struct stat st {};
-        if (stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return 1;
-    }
-    table_clear();
-    if (!path) {
-        da_log(kLogError, "Error: Invalid configuration file name.\n");
-        return 0;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), &std::fclose);
-    if (!file) {
-        da_log(kLogError, "Error: Could not open configuration file.\n");
-        return 0;
-    }
-    FILE* f = file.get();
-
-    auto fail = [&](const char* fmt, int line_no) {
-        da_log(kLogError, fmt, line_no);
-        file.reset();
-        table_clear();
-        return 0;
-    };
-
-    std::string line;
-    for (int line_no = 1;; ++line_no) {
-        // A whole line, however long: the parser refuses over-long lines, and
-        // the rest of one must never be taken for a line of its own.
-        line.clear();
-        int c;
-        while ((c = std::getc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (std::ferror(f)) return fail("Error reading configuration file line #%d.\n", line_no);
-        if (c == EOF && line.empty()) break;
-        if (line_no > kMaxFileLines) {
-            da_log(kLogError, "Warning: Configuration file has more than %d lines; line #%d and later are ignored.\n",
-                   kMaxFileLines, line_no);
-            break;
-        }
-        size_t b = line.find_first_not_of(" \t\r\n");
-        if (b == std::string::npos || line[b] == '#') continue;
-        if (vq34_config_add_server(line.c_str() + b, nullptr) == 0)
-            return fail("Error in configuration file line #%d.\n", line_no);
-        if (c == EOF) break;
-    }
-    return 1;
-}
-
-}  // namespace
-
-int config_read_file(const char* path) {
-    try {
-        return read_file(path);
-    } catch (const std::bad_alloc&) {
-        da_log(kLogError, "Error in allocating memory.\n");
-        table_clear();
-        return 0;
-    }
-}
-
-// ---- the XML configuration file --------------------------------------------
-
-namespace {
-
-constexpr int kXmlMaxVersion = 127;
-constexpr int kXmlDefaultTimeout = 300;
-constexpr int kXmlMinTimeout = 10;
-constexpr int kXmlMaxTimeout = 86400;
-constexpr const char* kXmlFileName = "velquor34_api.config";
-constexpr const char* kSetupKey = "SOFTWARE\\Korvalis\\Setup";
-
-struct XmlHost {
-    std::string name;
-    std::array<int32_t, kXmlMaxVersion + 1> ports{};  // index = version; [0] unused
-};
-
-struct XmlConfig {
-    std::mutex lock;
-    bool loaded = false;
-    int timeout = kXmlDefaultTimeout;
-    std::vector<XmlHost> hosts;  // most recently added host first
-};
-
-XmlConfig& xml() {
-    static XmlConfig* c = new XmlConfig;  // never destroyed: usable until the process ends
-    return *c;
-}
-
-void record_port(std::vector<XmlHost>& hosts, const std::string& raw_host, long long version, long long port) {
-    if (version < 1 || version > kXmlMaxVersion || port < 1 || port > 65535) return;
-    std::string host = trim(raw_host);
-    if (host.empty()) return;
-    XmlHost* h = nullptr;
-    for (XmlHost& e : hosts)
-        if (strcasecmp(e.name.c_str(), host.c_str()) == 0) {
-            h = &e;
-            break;
-        }
-    if (!h) {
-        hosts.insert(hosts.begin(), XmlHost{host, {}});
-        h = &hosts.front();
-    }
-    h->ports[static_cast<size_t>(version)] = static_cast<int32_t>(port);
-}
-
-// The folder of the XML file, from the settings store.
-bool xml_folder(std::string& folder) {
-    if (registry_get_string(kRegLocalMachine, kSetupKey, "NORVACOMMON", folder)) {
-        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    } else if (!registry_get_string(kRegLocalMachine, kSetupKey, "NORVACOMMONDir", folder)) {
-        return false;
-    }
-    return !folder.empty();
-}
-
-}  // namespace
-
-void xml_config_load() {
-    XmlConfig& c = xml();
-    {
-        std::lock_guard<std::mutex> g(c.lock);
-        if (c.loaded) return;
-        c.loaded = true;
-    }
-    std::string folder;
-    if (!xml_folder(folder)) return;
-    std::string path = folder;
-    if (path.back() != '/') path += '/';
-    path += kXmlFileName;
-
-    try {
-        pugi::xml_document doc;
-        pugi::xml_parse_result r = doc.load_file(path.c_str());
-        if (!r) {
-            if (r.status == pugi::status_file_not_found)
-                da_log(kLogMessage, "XML configuration file %s not found; defaults kept.", path.c_str());
-            else
-                da_log(kLogError, "Error: XML configuration file %s not read (%s at offset %ld); defaults kept.\n",
-                       path.c_str(), r.description(), static_cast<long>(r.offset));
-            return;
-        }
-        int timeout = kXmlDefaultTimeout;
-        bool timeout_given = false;
-        if (pugi::xpath_node n = doc.select_node("/VELQUOR34_API_CLIENT/@RPCTimeout")) {
-            long long v = to_decimal(n.attribute().value());
-            if (v < kXmlMinTimeout) v = kXmlMinTimeout;
-            if (v > kXmlMaxTimeout) v = kXmlMaxTimeout;
-            timeout = static_cast<int>(v);
-            timeout_given = true;
-        }
-        std::vector<XmlHost> hosts;
-        for (pugi::xpath_node server : doc.select_nodes("/VELQUOR34_API_CLIENT/Servers/Server")) {
-            pugi::xpath_node hn = server.node().select_node("./@HostName");
-            std::string host = hn ? hn.attribute().value() : "";
-            for (pugi::xpath_node api : server.node().select_nodes("./APIServer")) {
-                pugi::xpath_node vn = api.node().select_node("./@Version");
-                pugi::xpath_node pn = api.node().select_node("./@Port");
-                record_port(hosts, host, vn ? to_decimal(vn.attribute().value()) : 0,
-                            pn ? to_decimal(pn.attribute().value()) : 0);
-            }
-        }
-        std::lock_guard<std::mutex> g(c.lock);
-        if (!c.loaded) return;  // released while reading
-        if (timeout_given) c.timeout = timeout;
-        c.hosts = std::move(hosts);
-    } catch (const std::exception& e) {
-        da_log(kLogError, "Error: XML configuration file %s not read (%s); defaults kept.\n", path.c_str(), e.what());
-    }
-}
-
-void xml_config_release() {
-    XmlConfig& c = xml();
-    std::lock_guard<std::mutex> g(c.lock);
-    c.hosts.clear();
-    c.hosts.shrink_to_fit();
-    c.timeout = kXmlDefaultTimeout;
-    c.loaded = false;
-}
-
-int xml_config_port(const char* host, int version) {
-    if (!host || version < 1 || version > kXmlMaxVersion) return 0;
-    std::string h = trim(host);
-    XmlConfig& c = xml();
-    std::lock_guard<std::mutex> g(c.lock);
-    for (const XmlHost& e : c.hosts)
-        if (strcasecmp(e.name.c_str(), h.c_str()) == 0) return e.ports[static_cast<size_t>(version)];
-    return 0;
-}
-
-int xml_config_rpc_timeout() {
-    XmlConfig& c = xml();
-    std::lock_guard<std::mutex> g(c.lock);
-    return c.timeout;
 }
 
 }  // namespace vq34

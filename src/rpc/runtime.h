@@ -144,6 +144,7 @@ void rpc_service_run(RpcService* svc);
 void rpc_service_stop(RpcService* svc);
 // Stops, closes every connection and the listener, releases the
 // port-mapper registration it made, frees the service (null is ignored).
+// Not to be called from the service's own dispatch routine (use stop there).
 void rpc_service_close(RpcService* svc);
 
 // Number of open client connections (for tests and diagnostics).

@@ -1,0 +1,713 @@
+// The RPC runtime layer over libtirpc: client connections and the service loop.
+#include "rpc/runtime.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <rpc/pmap_clnt.h>
+#include <rpc/pmap_prot.h>
+#include <rpc/svc_auth.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "rpc/client_errors.h"
+
+struct RpcClient {
+    CLIENT* clnt = nullptr;
+    int fd = -1;
+    uint32_t program = 0;
+    uint32_t version = 0;
+    bool has_timeout = false;
+    vq34::RpcTimeout timeout{};
+    int64_t sndtimeo_us = -1;      // SO_SNDTIMEO last set on the socket
+    bool broken = false;           // the stream is out of step (a send or receive failed)
+    int32_t last_status = 0;
+    int32_t last_errno = 0;
+};
+
+namespace vq34 {
+namespace {
+
+// Receive and send buffer sizes of a client's record stream: large enough
+// that a bulk request goes out in few writes.
+constexpr u_int kClientBufSize = 64 * 1024;
+// A reply to a client that stopped reading gives up after this long.
+constexpr int kServiceSendTimeoutSec = 30;
+// Room for the decoded client credentials of one request.
+constexpr size_t kCredRoom = 400;
+
+struct CreateError {
+    int32_t status = 0;
+    int32_t syserr = 0;
+    int32_t detail = 0;  // port-mapper call status (for kRpcPmapFailure)
+};
+thread_local CreateError t_create_error;
+
+void set_create_error(int32_t status, int32_t syserr, int32_t detail = 0) {
+    t_create_error.status = status;
+    t_create_error.syserr = syserr;
+    t_create_error.detail = detail;
+}
+
+int64_t timeout_us(RpcTimeout t) {
+    int64_t us = int64_t(t.sec) * 1000000 + t.usec;
+    return us < 0 ? 0 : us;
+}
+
+timeval to_timeval(int64_t us) {
+    timeval tv;
+    tv.tv_sec = time_t(us / 1000000);
+    tv.tv_usec = suseconds_t(us % 1000000);
+    return tv;
+}
+
+// Keeps SIGPIPE away from the application for the life of the object: the
+// signal is blocked in this thread and one that our own write raised is
+// consumed before the old mask comes back. The process's disposition is
+// never touched; a SIGPIPE that was already pending stays pending.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_set_);
+        sigaddset(&pipe_set_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_set_, &old_);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeGuard() {
+        if (!was_pending_) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec zero{0, 0};
+                while (sigtimedwait(&pipe_set_, nullptr, &zero) == -1 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t pipe_set_;
+    sigset_t old_;
+    bool was_pending_ = false;
+};
+
+// Resolves host into an IPv4 address (port left 0). False when it cannot.
+bool resolve_ipv4(const char* host, sockaddr_in* out) {
+    std::memset(out, 0, sizeof *out);
+    out->sin_family = AF_INET;
+    if (inet_pton(AF_INET, host, &out->sin_addr) == 1) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &res) != 0 || res == nullptr) return false;
+    bool ok = false;
+    for (addrinfo* ai = res; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
+            out->sin_addr = reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr;
+            ok = true;
+            break;
+        }
+    }
+    freeaddrinfo(res);
+    return ok;
+}
+
+// Opens a TCP connection with a bounded connect. Returns the (blocking,
+// close-on-exec, no-delay) socket, or -1 with errno set.
+int connect_bounded(const sockaddr_in& addr, int64_t timeout_us_) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    if (rc != 0 && errno != EINPROGRESS) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (rc != 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout_us_);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left < 0) left = 0;
+            pollfd p{fd, POLLOUT, 0};
+            int n = ::poll(&p, 1, int(std::min<int64_t>(left, 1 << 30)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fd);
+                errno = n == 0 ? ETIMEDOUT : errno;
+                return -1;
+            }
+            break;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (err != 0) {
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+    }
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// Wraps a connected socket into a client handle (the handle closes the socket).
+RpcClient* wrap_socket(int fd, const sockaddr_in& addr, uint32_t program, uint32_t version) {
+    netbuf nb;
+    nb.buf = const_cast<sockaddr_in*>(&addr);
+    nb.len = nb.maxlen = sizeof addr;
+    CLIENT* clnt = clnt_vc_create(fd, &nb, program, version, kClientBufSize, kClientBufSize);
+    if (clnt == nullptr) {
+        set_create_error(rpc_createerr.cf_stat == RPC_SUCCESS ? int32_t(kRpcSystemError) : int32_t(rpc_createerr.cf_stat),
+                         rpc_createerr.cf_error.re_errno);
+        ::close(fd);
+        return nullptr;
+    }
+    clnt_control(clnt, CLSET_FD_CLOSE, nullptr);
+    auto* c = new (std::nothrow) RpcClient;
+    if (c == nullptr) {
+        clnt_destroy(clnt);
+        set_create_error(kRpcSystemError, ENOMEM);
+        return nullptr;
+    }
+    c->clnt = clnt;
+    c->fd = fd;
+    c->program = program;
+    c->version = version;
+    return c;
+}
+
+// Asks the port mapper at addr (TCP, port 111) for the TCP port of
+// program/version; 0 when it is not registered or the mapper cannot be asked
+// (the create error says why).
+uint16_t portmap_lookup(sockaddr_in addr, uint32_t program, uint32_t version, int64_t timeout) {
+    addr.sin_port = htons(PMAPPORT);
+    int fd = connect_bounded(addr, timeout);
+    if (fd < 0) {
+        set_create_error(kRpcPmapFailure, errno, kRpcCantSend);
+        return 0;
+    }
+    RpcClient* pm = wrap_socket(fd, addr, PMAPPROG, PMAPVERS);
+    if (pm == nullptr) {
+        set_create_error(kRpcPmapFailure, t_create_error.syserr, t_create_error.status);
+        return 0;
+    }
+    pmap parms{};
+    parms.pm_prog = program;
+    parms.pm_vers = version;
+    parms.pm_prot = IPPROTO_TCP;
+    u_long port = 0;
+    RpcTimeout t{int32_t(timeout / 1000000), int32_t(timeout % 1000000)};
+    int st = rpc_call(pm, PMAPPROC_GETPORT, reinterpret_cast<RpcCoder>(xdr_pmap), &parms,
+                      reinterpret_cast<RpcCoder>(xdr_u_long), &port, t);
+    int32_t err = pm->last_errno;
+    rpc_client_destroy(pm);
+    if (st != kRpcSuccess) {
+        set_create_error(kRpcPmapFailure, err, st);
+        return 0;
+    }
+    if (port == 0 || port > 65535) {
+        set_create_error(kRpcProgNotRegistered, 0);
+        return 0;
+    }
+    return uint16_t(port);
+}
+
+}  // namespace
+
+// ---- runtime -------------------------------------------------------------------
+
+bool rpc_runtime_start() { return true; }
+void rpc_runtime_cleanup() {}
+
+// ---- client side -----------------------------------------------------------------
+
+RpcClient* rpc_client_create(const char* host, uint16_t port, uint32_t program, uint32_t version,
+                             RpcTimeout connect_timeout) {
+    set_create_error(0, 0);
+    if (host == nullptr || *host == '\0') {
+        set_create_error(kRpcUnknownHost, 0);
+        return nullptr;
+    }
+    sockaddr_in addr;
+    if (!resolve_ipv4(host, &addr)) {
+        set_create_error(kRpcUnknownHost, 0);
+        return nullptr;
+    }
+    int64_t limit = timeout_us(connect_timeout);
+    if (limit == 0) limit = 25 * 1000000LL;
+    if (port == 0) {
+        port = portmap_lookup(addr, program, version, limit);
+        if (port == 0) return nullptr;
+    }
+    addr.sin_port = htons(port);
+    int fd = connect_bounded(addr, limit);
+    if (fd < 0) {
+        set_create_error(kRpcSystemError, errno);
+        return nullptr;
+    }
+    return wrap_socket(fd, addr, program, version);
+}
+
+void rpc_client_destroy(RpcClient* c) {
+    if (c == nullptr) return;
+    if (c->clnt != nullptr) clnt_destroy(c->clnt);  // closes the socket (CLSET_FD_CLOSE)
+    delete c;
+}
+
+int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres, void* res,
+             RpcTimeout timeout) {
+    if (c == nullptr || c->clnt == nullptr) return kRpcFailed;
+    if (c->broken) {
+        // A send or receive failed earlier: the stream is out of step and
+        // the connection cannot carry another call.
+        c->last_status = kRpcCantSend;
+        c->last_errno = EPIPE;
+        return kRpcCantSend;
+    }
+    int64_t us = timeout_us(c->has_timeout ? c->timeout : timeout);
+    // Sending is bounded too: a blocked write gives up after the call time-out.
+    if (us != c->sndtimeo_us) {
+        timeval tv = to_timeval(us);
+        if (us > 0 && tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+        if (setsockopt(c->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0) c->sndtimeo_us = us;
+    }
+    timeval tv = to_timeval(us);
+    enum clnt_stat st;
+    rpc_err err{};
+    {
+        SigpipeGuard guard;
+        st = clnt_call(c->clnt, proc, xargs, const_cast<void*>(args), xres, static_cast<caddr_t>(res), tv);
+        clnt_geterr(c->clnt, &err);
+    }
+    int32_t status = int32_t(st);
+    int32_t syserr = 0;
+    switch (status) {
+    case kRpcCantSend:
+        if (err.re_errno == EAGAIN || err.re_errno == EWOULDBLOCK) {
+            status = kRpcTimedOut;  // the send time-out ran out
+        } else {
+            syserr = err.re_errno;
+        }
+        c->broken = true;
+        break;
+    case kRpcCantRecv:
+        syserr = err.re_errno;
+        c->broken = true;
+        break;
+    case kRpcSystemError:
+        syserr = err.re_errno;
+        break;
+    case kRpcCantDecode:
+        // Free whatever the failed decode allocated: the caller will not
+        // see the result record.
+        if (xres != nullptr && res != nullptr) rpc_free_result(c, xres, res);
+        break;
+    default:
+        break;
+    }
+    c->last_status = status;
+    c->last_errno = syserr;
+    return status;
+}
+
+bool rpc_client_set_timeout(RpcClient* c, RpcTimeout t) {
+    if (c == nullptr || t.sec < 0 || t.usec < 0 || t.usec >= 1000000) return false;
+    c->timeout = t;
+    c->has_timeout = true;
+    return true;
+}
+
+bool rpc_client_get_timeout(RpcClient* c, RpcTimeout* t) {
+    if (c == nullptr || !c->has_timeout) return false;
+    if (t != nullptr) *t = c->timeout;
+    return true;
+}
+
+void rpc_free_result(RpcClient*, RpcCoder xres, void* res) {
+    if (xres == nullptr || res == nullptr) return;
+    XDR x;
+    x.x_op = XDR_FREE;
+    x.x_ops = nullptr;
+    x.x_public = nullptr;
+    x.x_private = nullptr;
+    x.x_base = nullptr;
+    x.x_handy = 0;
+    (*xres)(&x, res);
+}
+
+uint32_t rpc_client_program(RpcClient* c) { return c != nullptr ? c->program : 0; }
+uint32_t rpc_client_version(RpcClient* c) { return c != nullptr ? c->version : 0; }
+
+const char* rpc_status_text(int32_t status) {
+    return clnt_sperrno(static_cast<enum clnt_stat>(status));
+}
+
+const char* rpc_create_error_text(const char* prefix, char* buf, size_t len) {
+    if (buf == nullptr || len == 0) return buf;
+    const CreateError& e = t_create_error;
+    const char* p = prefix != nullptr ? prefix : "";
+    if (e.status == kRpcPmapFailure) {
+        std::snprintf(buf, len, "%s: %s - %s%s%s", p, rpc_status_text(e.status), rpc_status_text(e.detail),
+                      e.syserr != 0 ? "; errno = " : "", e.syserr != 0 ? std::strerror(e.syserr) : "");
+    } else if (e.status == kRpcSystemError && e.syserr != 0) {
+        std::snprintf(buf, len, "%s: %s - %s", p, rpc_status_text(e.status), std::strerror(e.syserr));
+    } else {
+        std::snprintf(buf, len, "%s: %s", p, rpc_status_text(e.status));
+    }
+    return buf;
+}
+
+int32_t rpc_create_last_status(int32_t* syserr) {
+    if (syserr != nullptr) *syserr = t_create_error.syserr;
+    return t_create_error.status;
+}
+
+int rpc_client_last_error(RpcClient* c, int32_t* rpc_status, int32_t* syserr) {
+    if (c == nullptr) return 0;
+    if (rpc_status != nullptr) *rpc_status = c->last_status;
+    if (syserr != nullptr) *syserr = c->last_errno;
+    return 1;
+}
+
+const char* rpc_client_error_text(RpcClient* c, const char* label, char* buf, size_t len) {
+    if (buf == nullptr || len == 0) return buf;
+    const char* p = label != nullptr ? label : "";
+    if (c == nullptr) {
+        std::snprintf(buf, len, "%s: %s", p, rpc_status_text(kRpcFailed));
+        return buf;
+    }
+    if (c->last_errno != 0) {
+        std::snprintf(buf, len, "%s: %s; errno = %s", p, rpc_status_text(c->last_status),
+                      std::strerror(c->last_errno));
+    } else {
+        std::snprintf(buf, len, "%s: %s", p, rpc_status_text(c->last_status));
+    }
+    return buf;
+}
+
+// ---- service side -------------------------------------------------------------------
+
+struct RpcService {
+    RpcServiceOptions opts;
+    RpcDispatch dispatch = nullptr;
+    void* ctx = nullptr;
+    int listen_fd = -1;
+    int wake_rd = -1;
+    int wake_wr = -1;
+    uint16_t port = 0;
+    uint32_t program = 0;
+    bool registered = false;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> connections{0};
+    std::thread thread;
+    std::vector<SVCXPRT*> xprts;  // touched only by the serving loop (or after it ended)
+};
+
+namespace {
+
+bool bind_listener(RpcService* s, char* err, size_t errlen) {
+    const RpcServiceOptions& o = s->opts;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        if (err) std::snprintf(err, errlen, "socket: %s", std::strerror(errno));
+        return false;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(o.loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
+    bool bound = false;
+    if (o.port > 0 || o.port_high <= 0) {
+        a.sin_port = htons(uint16_t(o.port > 0 ? o.port : 0));
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    } else {
+        // A free port of the range: start at a pid- and time-derived place
+        // and walk the range once.
+        int low = std::max(1, o.port_low), high = std::min(65535, o.port_high);
+        if (low > high) std::swap(low, high);
+        int span = high - low + 1;
+        unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+        int start = int(seed % unsigned(span));
+        for (int i = 0; i < span && !bound; ++i) {
+            a.sin_port = htons(uint16_t(low + (start + i) % span));
+            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        }
+    }
+    if (!bound || ::listen(fd, o.backlog > 0 ? o.backlog : 64) != 0) {
+        if (err) std::snprintf(err, errlen, "bind/listen: %s", std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    s->listen_fd = fd;
+    s->port = ntohs(a.sin_port);
+    return true;
+}
+
+bool portmapper_answers() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return portmap_lookup(a, PMAPPROG, PMAPVERS, 2000000) != 0;
+}
+
+void unset_versions(uint32_t prog, uint32_t vmin, uint32_t vlast) {
+    for (uint32_t v = vmin; v <= vlast; ++v) pmap_unset(prog, v);
+}
+
+bool register_versions(uint32_t prog, const RpcServiceOptions& o, uint16_t port) {
+    for (uint32_t v = o.version_min; v <= o.version_max; ++v) {
+        if (!pmap_set(prog, v, IPPROTO_TCP, port)) {
+            if (v > o.version_min) unset_versions(prog, o.version_min, v - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool register_service(RpcService* s, char* err, size_t errlen) {
+    const RpcServiceOptions& o = s->opts;
+    if (!o.transient) {
+        s->program = o.program;
+        if (!o.portmap) return true;
+        if (!register_versions(o.program, o, s->port)) {
+            if (err) std::snprintf(err, errlen, "the port mapper refused program %u", o.program);
+            return false;
+        }
+        s->registered = true;
+        return true;
+    }
+    // A transient number: rpcbind refuses a number that is taken, so try
+    // numbers from a pid-derived start until one is accepted.
+    constexpr uint32_t kBase = 0x40000000u, kSpan = 0x20000000u;
+    constexpr int kAttempts = 256;
+    uint32_t start = (uint32_t(getpid()) * 7919u) % kSpan;
+    for (int i = 0; i < kAttempts; ++i) {
+        uint32_t prog = kBase + (start + uint32_t(i)) % kSpan;
+        if (register_versions(prog, o, s->port)) {
+            s->program = prog;
+            s->registered = true;
+            return true;
+        }
+        if (i == 0 && !portmapper_answers()) break;
+    }
+    if (err) std::snprintf(err, errlen, "no transient program number could be registered");
+    return false;
+}
+
+void close_xprt(RpcService* s, SVCXPRT* x) {
+    SVC_DESTROY(x);  // closes the socket
+    s->connections.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Serves the requests waiting on one connection. False when the connection
+// has ended (the transport is then destroyed).
+bool serve_connection(RpcService* s, SVCXPRT* xprt) {
+    enum xprt_stat stat;
+    do {
+        rpc_msg msg;
+        svc_req r;
+        char cred_area[2 * MAX_AUTH_BYTES + kCredRoom];
+        std::memset(&msg, 0, sizeof msg);
+        std::memset(&r, 0, sizeof r);
+        msg.rm_call.cb_cred.oa_base = cred_area;
+        msg.rm_call.cb_verf.oa_base = &cred_area[MAX_AUTH_BYTES];
+        r.rq_clntcred = &cred_area[2 * MAX_AUTH_BYTES];
+        if (SVC_RECV(xprt, &msg)) {
+            r.rq_xprt = xprt;
+            r.rq_prog = msg.rm_call.cb_prog;
+            r.rq_vers = msg.rm_call.cb_vers;
+            r.rq_proc = msg.rm_call.cb_proc;
+            r.rq_cred = msg.rm_call.cb_cred;
+            enum auth_stat why = _authenticate(&r, &msg);
+            if (why != AUTH_OK) {
+                svcerr_auth(xprt, why);
+            } else if (r.rq_prog != s->program) {
+                svcerr_noprog(xprt);
+            } else if (r.rq_vers < s->opts.version_min || r.rq_vers > s->opts.version_max) {
+                svcerr_progvers(xprt, s->opts.version_min, s->opts.version_max);
+            } else {
+                s->dispatch(&r, xprt, s->ctx);
+            }
+        }
+        stat = SVC_STAT(xprt);
+        if (stat == XPRT_DIED) {
+            close_xprt(s, xprt);
+            return false;
+        }
+    } while (stat == XPRT_MOREREQS);
+    return true;
+}
+
+void accept_all(RpcService* s) {
+    for (;;) {
+        int fd = ::accept4(s->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            return;  // EAGAIN, or a transient failure (EMFILE...): try at the next wake-up
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval tv{kServiceSendTimeoutSec, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        SVCXPRT* x = svc_fd_create(fd, 0, 0);
+        if (x == nullptr) {
+            ::close(fd);
+            continue;
+        }
+        s->xprts.push_back(x);
+        s->connections.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void serve_loop(RpcService* s) {
+    std::vector<pollfd> fds;
+    while (!s->stopping.load(std::memory_order_acquire)) {
+        fds.clear();
+        fds.push_back({s->wake_rd, POLLIN, 0});
+        fds.push_back({s->listen_fd, POLLIN, 0});
+        for (SVCXPRT* x : s->xprts) fds.push_back({x->xp_fd, POLLIN, 0});
+        int n = ::poll(fds.data(), nfds_t(fds.size()), -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0) {
+            char buf[64];
+            while (::read(s->wake_rd, buf, sizeof buf) > 0) {
+            }
+            if (s->stopping.load(std::memory_order_acquire)) break;
+        }
+        // Serve the connections that were polled (new ones join next round).
+        size_t polled = fds.size() - 2;
+        std::vector<SVCXPRT*> keep;
+        keep.reserve(s->xprts.size());
+        for (size_t i = 0; i < s->xprts.size(); ++i) {
+            SVCXPRT* x = s->xprts[i];
+            if (i < polled && fds[i + 2].revents != 0) {
+                SigpipeGuard guard;
+                if (!serve_connection(s, x)) continue;
+            }
+            keep.push_back(x);
+        }
+        s->xprts.swap(keep);
+        if (fds[1].revents != 0) accept_all(s);
+    }
+}
+
+}  // namespace
+
+RpcService* rpc_service_open(const RpcServiceOptions& opts, RpcDispatch dispatch, void* ctx, char* err,
+                             size_t errlen) {
+    if (err != nullptr && errlen > 0) err[0] = '\0';
+    if (dispatch == nullptr || opts.version_min > opts.version_max) {
+        if (err) std::snprintf(err, errlen, "bad service options");
+        return nullptr;
+    }
+    auto* s = new (std::nothrow) RpcService;
+    if (s == nullptr) return nullptr;
+    s->opts = opts;
+    s->dispatch = dispatch;
+    s->ctx = ctx;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (err) std::snprintf(err, errlen, "pipe: %s", std::strerror(errno));
+        delete s;
+        return nullptr;
+    }
+    s->wake_rd = p[0];
+    s->wake_wr = p[1];
+    if (!bind_listener(s, err, errlen) || !register_service(s, err, errlen)) {
+        if (s->listen_fd >= 0) ::close(s->listen_fd);
+        ::close(s->wake_rd);
+        ::close(s->wake_wr);
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+uint16_t rpc_service_port(const RpcService* s) { return s != nullptr ? s->port : 0; }
+uint32_t rpc_service_program(const RpcService* s) { return s != nullptr ? s->program : 0; }
+int rpc_service_connections(const RpcService* s) {
+    return s != nullptr ? s->connections.load(std::memory_order_relaxed) : 0;
+}
+
+bool rpc_service_start(RpcService* s) {
+    if (s == nullptr || s->thread.joinable()) return false;
+    s->stopping.store(false, std::memory_order_release);
+    try {
+        s->thread = std::thread([s] {
+            // This thread is ours: SIGPIPE stays blocked in it for good.
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            serve_loop(s);
+        });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void rpc_service_run(RpcService* s) {
+    if (s == nullptr) return;
+    serve_loop(s);
+}
+
+void rpc_service_stop(RpcService* s) {
+    if (s == nullptr) return;
+    s->stopping.store(true, std::memory_order_release);
+    char c = 1;
+    ssize_t w = ::write(s->wake_wr, &c, 1);
+    (void)w;
+    if (s->thread.joinable() && s->thread.get_id() != std::this_thread::get_id()) s->thread.join();
+}
+
+void rpc_service_close(RpcService* s) {
+    if (s == nullptr) return;
+    // Not from the service's own dispatch: its loop still uses the service.
+    if (s->thread.joinable() && s->thread.get_id() == std::this_thread::get_id()) return;
+    rpc_service_stop(s);
+    for (SVCXPRT* x : s->xprts) close_xprt(s, x);
+    s->xprts.clear();
+    if (s->registered) unset_versions(s->program, s->opts.version_min, s->opts.version_max);
+    ::close(s->listen_fd);
+    ::close(s->wake_rd);
+    ::close(s->wake_wr);
+    delete s;
+}
+
+}  // namespace vq34

@@ -1,0 +1,95 @@
+// Procedure table, the shared call time-out and the client stub.
+#include "rpc/procedures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "frame/frame.h"
+
+namespace vq34 {
+namespace {
+
+constexpr ProcedureInfo kProcedures[] = {
+#define VQ34_PROC(num, name, users, into) {num, #name, users, into != 0},
+#include "rpc/procedures.def"
+#undef VQ34_PROC
+};
+
+constexpr bool table_sorted() {
+    for (size_t i = 1; i < std::size(kProcedures); ++i)
+        if (kProcedures[i - 1].number >= kProcedures[i].number) return false;
+    return true;
+}
+static_assert(table_sorted(), "procedure table must be ordered by number without repeats");
+
+// Seconds in the high word, microseconds in the low word.
+constexpr uint64_t pack(RpcTimeout t) { return (uint64_t(uint32_t(t.sec)) << 32) | uint32_t(t.usec); }
+std::atomic<uint64_t> g_call_timeout{pack(RpcTimeout{25, 0})};
+
+// Longest label plus the longest suffix.
+constexpr size_t kLabelRoom = 96;
+
+}  // namespace
+
+const ProcedureInfo* procedure_table(size_t* count) {
+    if (count != nullptr) *count = std::size(kProcedures);
+    return kProcedures;
+}
+
+const ProcedureInfo* procedure_info(uint32_t number) {
+    auto it = std::lower_bound(std::begin(kProcedures), std::end(kProcedures), number,
+                               [](const ProcedureInfo& p, uint32_t n) { return p.number < n; });
+    return it != std::end(kProcedures) && it->number == number ? &*it : nullptr;
+}
+
+const char* procedure_label(uint32_t number) {
+    const ProcedureInfo* p = procedure_info(number);
+    return p != nullptr ? p->label : "unknown_procedure";
+}
+
+RpcTimeout call_timeout() {
+    uint64_t v = g_call_timeout.load(std::memory_order_relaxed);
+    return RpcTimeout{int32_t(uint32_t(v >> 32)), int32_t(uint32_t(v))};
+}
+
+void set_call_timeout(RpcTimeout t) { g_call_timeout.store(pack(t), std::memory_order_relaxed); }
+
+int rpc_stub(uint32_t proc, RpcCoder xargs, const void* args, RpcClient* client, RpcCoder xres, void* res,
+             const RpcTimeout* timeout) {
+    char label[kLabelRoom];
+    if (client == nullptr) {
+        std::snprintf(label, sizeof label, "%s:Client Handle=(nil)!", procedure_label(proc));
+        DaReportRpcFailure(nullptr, label);
+        return kRpcFailed;
+    }
+    RpcTimeout t = timeout != nullptr ? *timeout : call_timeout();
+    int status = rpc_call(client, proc, xargs, args, xres, res, t);
+    if (status != kRpcSuccess) {
+        std::snprintf(label, sizeof label, "%s_V1", procedure_label(proc));
+        DaReportRpcFailure(client, label);
+    }
+    return status;
+}
+
+int rpc_stub_into(uint32_t proc, RpcCoder xargs, const void* args, RpcClient* client, RpcCoder xres, void* res,
+                  size_t res_size, const size_t* keep, size_t nkeep, const RpcTimeout* timeout) {
+    if (res != nullptr && res_size > 0) {
+        constexpr size_t kMaxKeep = 16;
+        void* saved[kMaxKeep];
+        nkeep = std::min(nkeep, kMaxKeep);
+        auto* bytes = static_cast<unsigned char*>(res);
+        for (size_t i = 0; i < nkeep; ++i) {
+            if (keep[i] + sizeof(void*) <= res_size) std::memcpy(&saved[i], bytes + keep[i], sizeof(void*));
+        }
+        std::memset(res, 0, res_size);
+        for (size_t i = 0; i < nkeep; ++i) {
+            if (keep[i] + sizeof(void*) <= res_size) std::memcpy(bytes + keep[i], &saved[i], sizeof(void*));
+        }
+    }
+    return rpc_stub(proc, xargs, args, client, xres, res, timeout);
+}
+
+}  // namespace vq34

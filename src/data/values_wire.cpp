@@ -1,0 +1,186 @@
+#include "data/values_wire.h"
+
+#include <rpc/rpc.h>
+
+#include <vector>
+
+namespace vq34 {
+using namespace wire;
+
+bool_t xdr_WirePair(XDR* x, WirePair* p) {
+    if (!xdr_int32_t(x, &p->recid) || !xdr_int32_t(x, &p->ftag)) return FALSE;
+    if (x->x_op == XDR_DECODE) p->recid = int32_t(uint32_t(p->recid) & 0x801FFFFFu);
+    return TRUE;
+}
+
+bool_t xdr_ValueList(XDR* x, ValueList* v) {
+    if (x->x_op == XDR_FREE) {
+        // Only a buffer that decoding allocated is walked and freed.
+        if (v->owned && v->buf) {
+            std::vector<size_t> offs(size_t(v->count > 0 ? v->count : 0));
+            if (v->types && value_offsets(v->buf, v->types, v->count, offs.data()) >= 0)
+                for (int i = 0; i < v->count; ++i) value_free_text(v->types[i], static_cast<char*>(v->buf) + offs[i]);
+            free(v->buf);
+        }
+        if (v->owned) {
+            v->buf = nullptr;
+            v->owned = 0;
+        }
+        return TRUE;
+    }
+    if (v->count <= 0) return TRUE;
+    if (!v->types) return FALSE;
+    if (x->x_op == XDR_DECODE && !v->buf) {
+        // malloc'ed blocks are 16-byte aligned, so the walk from offset 0 is the
+        // same as the sender's from an aligned start.
+        long size = value_offsets(nullptr, v->types, v->count, nullptr);
+        if (size < 0) return FALSE;
+        v->buf = calloc(1, size_t(size) + 8);
+        if (!v->buf) return FALSE;
+        v->owned = 1;
+    }
+    return xdr_value_list(x, v->types, v->count, v->buf);
+}
+
+bool_t xdr_ValuePtrs(XDR* x, ValuePtrs* v) {
+    if (x->x_op == XDR_FREE) {
+        if (v->owned && v->ptrs) {
+            for (int i = 0; i < v->count; ++i)
+                if (v->types) value_free_text(v->types[i], v->ptrs[i]);
+            free(v->ptrs);  // one block: the pointer table, then the values
+        }
+        if (v->owned) {
+            v->ptrs = nullptr;
+            v->owned = 0;
+        }
+        return TRUE;
+    }
+    if (v->count <= 0) return TRUE;
+    if (!v->types) return FALSE;
+    if (x->x_op == XDR_DECODE && !v->ptrs) {
+        size_t n = size_t(v->count);
+        size_t size = n * sizeof(void*);
+        for (size_t i = 0; i < n; ++i) {
+            if (!value_type_valid(v->types[i])) return FALSE;
+            size += (size_t(value_words(v->types[i])) * 2 + 15) / 16 * 16;
+        }
+        char* block = static_cast<char*>(calloc(1, size + 16));
+        if (!block) return FALSE;
+        v->ptrs = reinterpret_cast<void**>(block);
+        char* p = block + (n * sizeof(void*) + 15) / 16 * 16;
+        for (size_t i = 0; i < n; ++i) {
+            v->ptrs[i] = p;
+            p += (size_t(value_words(v->types[i])) * 2 + 15) / 16 * 16;
+        }
+        v->owned = 1;
+    }
+    for (int i = 0; i < v->count; ++i)
+        if (!xdr_value_at(x, v->types[i], v->ptrs[i])) return FALSE;
+    return TRUE;
+}
+
+namespace {
+
+enum Flags : unsigned {
+    kSize = 1,     // size word
+    kRecid = 2,    // record identifier
+    kPairs = 4,    // pairs instead of field tags
+    kSizes = 8,    // text-size list
+    kValues = 16,  // the values follow
+};
+
+template <class T>
+bool_t exact(XDR* x, List<T>* l, xdrproc_t elem, int16_t count) {
+    if (x->x_op == XDR_ENCODE && l->count != u_int(count)) return FALSE;
+    if (!list(x, l, elem, x->x_op == XDR_DECODE ? u_int(count) : kMaxList)) return FALSE;
+    return x->x_op != XDR_DECODE || l->count == u_int(count);
+}
+
+bool_t vals_args(XDR* x, ValsArgs* a, unsigned f) {
+    if (x->x_op != XDR_FREE) {
+        if (!lead(x, &a->lead)) return FALSE;
+        if ((f & kSize) && !xdr_int32_t(x, &a->size_word)) return FALSE;
+        if ((f & kRecid) && !xdr_int32_t(x, &a->recid)) return FALSE;
+        if (!xdr_int16_t(x, &a->count) || a->count < 0) return FALSE;
+    }
+    if (f & kPairs) {
+        if (!exact(x, &a->pairs, reinterpret_cast<xdrproc_t>(xdr_WirePair), a->count)) return FALSE;
+    } else if (!exact(x, &a->ftags, reinterpret_cast<xdrproc_t>(xdr_int32_t), a->count)) {
+        return FALSE;
+    }
+    if (!exact(x, &a->types, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
+    if ((f & kSizes) && !exact(x, &a->sizes, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
+    if (f & kValues) {
+        if (x->x_op == XDR_DECODE) {
+            a->values.types = a->types.ptr;
+            a->values.count = a->count;
+        }
+        if (!xdr_ValueList(x, &a->values)) return FALSE;
+    }
+    return TRUE;
+}
+
+// The number of values a result carries may not exceed what the reader has room for.
+bool_t value_count_ok(XDR* x, int n, int room) { return x->x_op != XDR_DECODE || (n >= 0 && n <= room); }
+
+}  // namespace
+
+bool_t xdr_CRdbvalsArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kSize | kRecid); }
+bool_t xdr_RdbvalsExArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kRecid | kSizes); }
+bool_t xdr_CMrdbvalsArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kSize | kPairs); }
+bool_t xdr_MrdbvalsExArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kPairs | kSizes); }
+bool_t xdr_CWdbvalsArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kSize | kRecid | kValues); }
+bool_t xdr_WdbvalsExArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kRecid | kSizes | kValues); }
+bool_t xdr_CMwdbvalsArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kSize | kPairs | kValues); }
+bool_t xdr_MwdbvalsExArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kPairs | kSizes | kValues); }
+bool_t xdr_RdbdataArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kRecid); }
+bool_t xdr_RdbdataExArgs(XDR* x, ValsArgs* a) { return vals_args(x, a, kRecid | kSizes); }
+
+bool_t xdr_CRdbvalsResult(XDR* x, ValsReadResult* r) {
+    if (x->x_op == XDR_FREE) return xdr_ValueList(x, &r->values);
+    if (!xdr_int32_t(x, &r->unused_long) || !xdr_int16_t(x, &r->count)) return FALSE;
+    if (!opt_i16(x, &r->done) || !opt_errblock(x, &r->eb)) return FALSE;
+    if (!value_count_ok(x, r->count, r->values.count)) return FALSE;
+    ValueList v = r->values;
+    v.count = r->count;
+    bool_t ok = xdr_ValueList(x, &v);
+    r->values.buf = v.buf;
+    r->values.owned = v.owned;
+    return ok;
+}
+
+bool_t xdr_RdbvalsExResult(XDR* x, ValsReadResult* r) {
+    if (x->x_op == XDR_FREE) return xdr_ValueList(x, &r->values);
+    if (!xdr_int16_t(x, &r->unused_short)) return FALSE;
+    if (!opt_i16(x, &r->done) || !opt_errblock(x, &r->eb)) return FALSE;
+    int n = r->done.present ? r->done.value : 0;
+    if (x->x_op == XDR_ENCODE && n > r->values.count) return FALSE;
+    if (!value_count_ok(x, n, r->values.count)) return FALSE;
+    ValueList v = r->values;
+    v.count = n;
+    bool_t ok = xdr_ValueList(x, &v);
+    r->values.buf = v.buf;
+    r->values.owned = v.owned;
+    return ok;
+}
+
+static bool_t rdbdata_result(XDR* x, ValsReadResult* r, bool by_done) {
+    if (x->x_op == XDR_FREE) return xdr_ValuePtrs(x, &r->ptrs);
+    if (!xdr_int16_t(x, &r->count)) return FALSE;
+    if (!opt_i16(x, &r->done) || !opt_errblock(x, &r->eb)) return FALSE;
+    int n = by_done ? (r->done.present ? r->done.value : 0) : r->count;
+    if (x->x_op == XDR_ENCODE && n > r->ptrs.count) return FALSE;
+    if (!value_count_ok(x, n, r->ptrs.count)) return FALSE;
+    ValuePtrs v = r->ptrs;
+    v.count = n;
+    bool_t ok = xdr_ValuePtrs(x, &v);
+    r->ptrs.ptrs = v.ptrs;
+    r->ptrs.owned = v.owned;
+    return ok;
+}
+bool_t xdr_RdbdataResult(XDR* x, ValsReadResult* r) { return rdbdata_result(x, r, false); }
+bool_t xdr_RdbdataExResult(XDR* x, ValsReadResult* r) { return rdbdata_result(x, r, true); }
+
+bool_t xdr_DoneResult(XDR* x, DoneResult* r) { return opt_i16(x, &r->done) && opt_errblock(x, &r->eb); }
+
+}  // namespace vq34

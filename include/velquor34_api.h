@@ -76,6 +76,108 @@ typedef struct ERRBLOCK {
 
 /* ==== Status codes ====================================================== */
 /* VQ34_STATUS_BEGIN (filled by the messages family) */
+/* The library's own status codes ("DA" codes, -1999..-1000) and their message
+   texts, as one table: X(name, code, text).  In a text, "%d" takes the error
+   block's arg1, a second "%d" its arg2.  -1000 and -1002 are composed by
+   ERRMESS (RPC failure text; server name). */
+#define VQ34_DA_STATUS_TABLE(X) \
+    X(DA_RPC_ERROR, -1000, "") \
+    X(DA_INVALID_SERVER_INDEX, -1001, "Invalid ServerIndex %d was specified.") \
+    X(DA_SERVER_DOWN, -1002, "%s is down.") \
+    X(DA_SERVER_INDEX_MISMATCH, -1003, "ServerIndex mismatch in data. ServerIndexes %d and %d.") \
+    X(DA_INVALID_REQUEST_ID, -1004, "Invalid Request ID.") \
+    X(DA_REQUEST_NOT_COMPLETE, -1005, "Request Not Complete.") \
+    X(DA_ASYNC_REQUEST_CANCELED, -1006, "Async Request Canceled.") \
+    X(DA_ASYNC_NOT_SUPPORTED, -1007, "Async Functions Not Supported.") \
+    X(DA_SERVER_DISABLED, -1008, "Server has been disabled.") \
+    X(DA_NO_MEMORY, -1009, "Memory Allocation Error.") \
+    X(DA_CONFIG_LINE_ERROR, -1010, "Error in Configuration Line.") \
+    X(DA_SERVER_INDEX_RANGE, -1011, "Invalid Server Index. Min = %d, Max = %d") \
+    X(DA_SERVER_INDEX_IN_USE, -1012, "Server Index %d already used.") \
+    X(DA_LOCAL_DB_DEFINED, -1013, "Local Tarvko DB Already Defined by Server %d.") \
+    X(DA_CONNECTION_FATAL, -1014, "Connection Failure is Fatal.") \
+    X(DA_ALIAS_IN_USE, -1015, "Alias is Already Used by Server %d.") \
+    X(DA_NO_HOST_NAME, -1016, "No Host Name Defined.") \
+    X(DA_NO_GROUP_NUMBER, -1017, "No Group Number Defined.") \
+    X(DA_INVALID_SERVICE_NAME, -1018, "Invalid Service Name.") \
+    X(DA_INVALID_PORT, -1019, "Invalid Port Number.") \
+    X(DA_INVALID_GROUP_NUMBER, -1020, "Invalid Group Number.") \
+    X(DA_INVALID_NODE_ID, -1021, "Invalid Node ID.") \
+    X(DA_INVALID_ALIAS, -1022, "Invalid Alias Name.") \
+    X(DA_NOT_SUPPORTED_BY_SERVER, -1023, "Function Not Supported By Server.") \
+    X(DA_LOCAL_DB_NOT_SUPPORTED, -1024, "LOCALTARVOKDB Option Not Supported.") \
+    X(DA_NO_SECURITY_CONTEXT, -1025, "Cannot establish a security context with the server.") \
+    X(DA_KSE_NOT_RUNNING, -1026, "KSE is not running or no user is logon into KSE") \
+    X(DA_NO_USER_CONTEXT, -1027, "Cannot get the current user context.") \
+    X(DA_NO_DATA_SOURCES, -1028, "Cannot locate VORM DA_VQ34 DataSources.") \
+    X(DA_NO_HOST_APP_NAME, -1029, "Cannot get host name and application name.") \
+    X(DA_RIGHTS_COINIT, -1030, "Function GetRPCRecordRightsList failed to CoInitialize") \
+    X(DA_RIGHTS_NO_RECORD, -1031, "Function GetRPCRecordRightsList failed to instantiate IKvVQ34Record") \
+    X(DA_RIGHTS_NO_ACCESS_CONTROL, -1032, "Function GetRPCRecordRightsList failed to get IKvAccessControl") \
+    X(DA_RIGHTS_EMPTY, -1033, "Function GetRPCRecordRightsList failed with an empty rights list") \
+    X(DA_RIGHTS_SET_RECORD_ID, -1034, "Function GetRPCRecordRightsList failed to set Record Id") \
+    X(DA_BUFFER_TOO_SMALL, -1035, "input buffer is too small") \
+    X(DA_RIGHT_TOO_LONG, -1036, "one of the RIGHT strings is too long") \
+    X(DA_GETACL_COINIT, -1037, "Function GetRPCRecordACL failed to CoInitialize") \
+    X(DA_GETACL_NO_SERVER, -1038, "Function GetRPCRecordACL failed to instantiate KvVQ34Server") \
+    X(DA_GETACL_NO_DATABASE, -1039, "Function GetRPCRecordACL failed to get KvVQ34Database") \
+    X(DA_GETACL_NO_REPOSITORY, -1040, "Function GetRPCRecordACL failed to get KvSecurityRepository") \
+    X(DA_GETACL_NO_RECORD, -1041, "Function GetRPCRecordACL failed to get KvVQ34Record") \
+    X(DA_GETACL_NO_ACCESS_CONTROL, -1042, "Function GetRPCRecordACL failed to get KvAccessControl") \
+    X(DA_GETACL_NO_DESCRIPTOR, -1043, "Function GetRPCRecordACL failed to get Record Security Descriptor") \
+    X(DA_GETACL_SET_RECORD_ID, -1044, "Function GetRPCRecordACL failed to set Record Id") \
+    X(DA_ROLE_NAME_TOO_LONG, -1045, "one of the role names is too long") \
+    X(DA_SETACL_COINIT, -1046, "Function SetRPCRecordACL failed to CoInitialize") \
+    X(DA_SETACL_NO_SERVER, -1047, "Function SetRPCRecordACL failed to instantiate KvVQ34Server") \
+    X(DA_SETACL_NO_DATABASE, -1048, "Function SetRPCRecordACL failed to get KvVQ34Database") \
+    X(DA_SETACL_NO_REPOSITORY, -1049, "Function SetRPCRecordACL failed to get KvSecurityRepository") \
+    X(DA_SETACL_NO_RECORD, -1050, "Function SetRPCRecordACL failed to get KvVQ34Record") \
+    X(DA_SETACL_NO_ACCESS_CONTROL, -1051, "Function SetRPCRecordACL failed to get KvAccessControl") \
+    X(DA_SETACL_NO_DESCRIPTOR, -1052, "Function SetRPCRecordACL failed to get Record Security Descriptor") \
+    X(DA_SETACL_SET_RECORD_ID, -1053, "Function SetRPCRecordACL failed to set Record Id") \
+    X(DA_SETACL_NO_PERSIST, -1054, "Function SetRPCRecordACL failed to get IPersistStreamInit") \
+    X(DA_INVALID_KEY, -1055, "The supplied key is invalid") \
+    X(DA_IDENTITY_ENCODE, -1056, "Cannot encode the domain and user name") \
+    X(DA_IDENTITY_DECODE, -1057, "Cannot decode the domain and user name") \
+    X(DA_RECORDS_ACL_NO_SECURITY, -1058, "Function GetRPCRecordsACL failed to get record security") \
+    X(DA_RECORDS_ACL_NO_MEMORY, -1059, "Function GetRPCRecordsACL failed to allocate memory") \
+    X(DA_DATABASE_ACL_NO_SECURITY, -1060, "Function GetRPCDatabaseACL failed to get database security") \
+    X(DA_DATABASE_ACL_NO_MEMORY, -1061, "Function GetRPCDatabaseACL failed to allocate memory")
+
+#define VQ34_DA_STATUS_ENUM_ITEM(name, code, text) name = (code),
+/* The DA status codes as named constants. */
+enum DA_STATUS { VQ34_DA_STATUS_TABLE(VQ34_DA_STATUS_ENUM_ITEM) };
+
+/* Database status codes that the library sets itself. */
+#define DA_ARGUMENT_OUT_OF_RANGE (-3)   /* an argument is out of range (a list count below 1...) */
+#define DA_SERVER_TOO_OLD (-21)         /* the server's protocol version cannot serve the request */
+
+/* Texts of the ONC RPC call statuses (0..17) that ERRMESS gives for -1000:
+   X(status, text).  Other statuses read "RPC error code %d.". */
+#define VQ34_RPC_STATUS_TABLE(X) \
+    X(0, "RPC was successful!") \
+    X(1, "RPC failed to encode a request.") \
+    X(2, "RPC failed to decode reply results from the service.") \
+    X(3, "RPC transport error occurred while sending service request.") \
+    X(4, "RPC transport error occurred when receiving service reply.") \
+    X(5, "RPC timeout occurred while waiting for the service to reply.") \
+    X(6, "RPC service does not have the protocol version specified.") \
+    X(7, "RPC authentication error occurred at the server.") \
+    X(8, "RPC requested program is not available on server machine.") \
+    X(9, "RPC requested program and version is not matched.") \
+    X(10, "RPC requested procedure is not available on server machine.") \
+    X(11, "RPC service cannot decode arguments to procedure.") \
+    X(12, "RPC service encountered a system error.") \
+    X(13, "RPC specified host is unknown.") \
+    X(14, "RPC error occurred making a call to the portmapper function.") \
+    X(15, "RPC program is not registered in the specified host portmap.") \
+    X(16, "RPC failed. Error occurred.") \
+    X(17, "RPC specified transport protocol is unknown.")
+
+/* Database status codes whose arg1 carries a record identifier: the call
+   frame embeds the server index into it, ERRMESS takes it out again. */
+#define VQ34_RECORD_CARRYING_CODES(X) \
+    X(-4) X(-6) X(-7) X(-24) X(-25) X(-26) X(-28) X(-30) X(-31) X(-32) X(-34) X(-35) X(-46) X(-48)
 /* VQ34_STATUS_END */
 
 /* ==== Server records ==================================================== */
@@ -219,18 +321,130 @@ VQ34_API int32_t DaGetServerIndex(int32_t recid);
 VQ34_API int32_t DaGetRecordId(int32_t recid);
 /* Record identifier with the low 10 bits of `index` put into bits 30..21. */
 VQ34_API int32_t DaEmbedServerIndex(int32_t recid, int16_t index);
+/* Index of the calling thread's default server (its chosen default, else the
+   table's lowest index); 0 when there is no server at all. */
+VQ34_API int16_t GET_DEFAULT_NODE(void);
+/* Index of the calling thread's current server; 0 when it has none. */
+VQ34_API int16_t GET_CURRENT_NODE(void);
 /* VQ34_FRAME_END */
 
 /* ==== Library start and stop, server table and selection =============== */
 /* VQ34_SERVERS_BEGIN */
+/* Starts the library (first call) or counts one more start; a non-zero flag
+   reads the configuration file ($TARVOKRPC, else "TARVOKRPC.CFG") at the
+   first start.  1 success, 0 failure. */
+VQ34_API int32_t DaInitialize(int32_t read_config);
+/* Sets the default program version and the client version sent to servers,
+   then DaInitialize(read_config). */
+VQ34_API int32_t DaInitializeSpecifiedServer(int32_t read_config, int32_t default_version, int32_t client_version);
+/* Gives one start back: above 1 the new count, at 1 stops the library (0), at 0 gives 0. */
+VQ34_API int32_t DaRelease(void);
+/* Gives one start back; the last one stops the library (connections ended,
+   server table cleared, shutdown callbacks discarded).  Always 1. */
+VQ34_API int32_t DaShutdown(void);
+/* The start count (DaInitialize calls not yet given back). */
+VQ34_API int32_t DaGetReferenceCount(void);
+/* DaInitialize(1). */
+VQ34_API int32_t INISETC(void);
+/* DaShutdown(). */
+VQ34_API int32_t ENDSETC(void);
+/* Registers `callback` (may be null) as a shutdown callback bound to no
+   thread, then INISETC(). */
+VQ34_API int32_t Velquor34Init(DA_SHUTDOWN_CALLBACK callback);
+
+/* Adds a server from a configuration line and connects it (an unreachable
+   server is added all the same, unless /FATAL).  The new index, 0 on failure
+   with the reason in `eb` (may be null). */
+VQ34_API int32_t DaAddServer(const char* config_line, ERRBLOCK* eb);
+/* Adds a server described by an identity record; without `force` an existing
+   server of the same identity (DaCompareServerIds) is returned instead.
+   The index, 0 on failure (`eb` may be null). */
+VQ34_API int32_t DaAddServerById(const DA_SERVER_ID* identity, int32_t force, ERRBLOCK* eb);
+/* Index of the server with that alias (trimmed, any case), 0 if none. */
+VQ34_API int32_t DaLookupAlias(const char* alias);
+/* Index of the first server with the same host name and group, 0 if none. */
+VQ34_API int32_t DaLookupServerId(const DA_SERVER_ID* identity);
+/* Copies the server's alias into `alias` (at least 129 bytes, NUL-terminated);
+   *status 0, or 3 (empty text) when there is no such server. */
+VQ34_API void DaGetAliasByServerId(int16_t index, char* alias, int16_t* status);
+/* 1 when both host names are equal (case-sensitive) and both group words are equal. */
+VQ34_API int32_t DaCompareServerIds(const DA_SERVER_ID* a, const DA_SERVER_ID* b);
+/* Clears the server's disabled flag; 1 if the server exists, else 0. */
+VQ34_API int32_t DaEnableServer(int16_t index);
+/* Sets the server's disabled flag (DaSelectServer refuses it); 1 if it exists, else 0. */
+VQ34_API int32_t DaDisableServer(int16_t index);
+
+/* Makes a server the calling thread's current server: 65534 its default,
+   65535 nothing (1).  1 on success, 0 when there is no such server. */
+VQ34_API int32_t DaSetCurrentServer(uint16_t index);
+/* Makes a server the thread's default and current server.  1 if it exists
+   (eb, may be null: -1008 disabled, -1002 not connected, else 0), 0 if not. */
+VQ34_API int32_t DaSetDefaultServer(int16_t index, ERRBLOCK* eb);
+/* DaSetDefaultServer; always 1. */
+VQ34_API int32_t SET_DEFAULT_NODE(int16_t index, ERRBLOCK* eb);
+/* Makes the server with that alias the thread's default and current server; 1 or 0. */
+VQ34_API int32_t SET_DEFAULT_ALIAS(const char* alias);
+/* Copies the default server's alias into `buffer` (at least 129 bytes):
+   `buffer`, or null (empty text) when there is none. */
+VQ34_API char* GET_DEFAULT_ALIAS(char* buffer);
+/* Selects a server for the thread (connecting it if needed; its search list
+   becomes that server alone).  The status, also put into `eb` (may be null):
+   0, -1001 no such server, -1008 disabled, -1002 not connected, -1009. */
+VQ34_API int32_t DaSelectServer(int16_t index, ERRBLOCK* eb);
+/* Replaces the thread's search list when every index names a server (1);
+   else 0 and the old list stays.  *processed (may be null): indexes looked
+   at, the failing one included.  A count of 0 drops the list. */
+VQ34_API int32_t DaSetSearchList(const int16_t* indexes, int32_t count, int32_t* processed);
+/* Copies up to `capacity` indexes of the thread's search list (else of the
+   whole table) and returns the list's (else the table's) length. */
+VQ34_API int32_t DaGetSearchList(int16_t* indexes, int32_t capacity);
+/* Drops the thread's search list. */
+VQ34_API void DaResetSearchList(void);
+
+/* Fills `info` by its part mask for a server (-2 the default, -1 the
+   current); 1, or 0 if there is no such server. */
+VQ34_API int32_t DaGetServerInfo(int16_t index, DA_SERVER_INFO* info);
+/* Calls `callback` for each server of the thread's search list (else of the
+   table) while it returns non-zero, with the server made current and
+   default during the call.  Returns the number of calls made. */
+VQ34_API int32_t DaEnumServers(int32_t mask, DA_ENUM_CALLBACK callback, void* user);
+/* Fills up to `capacity` information records, one per server; the number filled. */
+VQ34_API int32_t DaGetServerList(int32_t mask, DA_SERVER_INFO* list, int32_t capacity);
+/* Allocates and fills one summary record per server (free with DaFree); 1,
+   or 0 when an argument is null or memory runs out. */
+VQ34_API int32_t DaGetServersSummary(DA_SERVER_SUMMARY** summaries, int16_t* count);
+
+/* The allocator of all memory that crosses the library boundary. */
+VQ34_API void* DaMalloc(size_t size);
+/* Zero-filled allocation of count * size bytes (null on overflow). */
+VQ34_API void* DaCalloc(size_t count, size_t size);
+/* Resizes a block of DaMalloc/DaCalloc. */
+VQ34_API void* DaRealloc(void* pointer, size_t size);
+/* Frees memory handed out by the library (null is ignored). */
+VQ34_API void DaFree(void* pointer);
+/* DaFree under the database interface's name. */
+VQ34_API void DB34FREE(void* pointer);
 /* VQ34_SERVERS_END */
 
 /* ==== Last error and message texts ====================================== */
 /* VQ34_MESSAGES_BEGIN */
+/* The calling thread's last error (0 = none). */
+VQ34_API int32_t DaGetLastError(void);
+/* Sets the calling thread's last error; 1. */
+VQ34_API int32_t DaSetLastError(int32_t value);
+/* Text of the status in `eb` into `text` (at least 78 bytes, NUL-terminated,
+   at most 77 characters) and its length into *length (0: no text).  Library
+   codes are answered locally, others by the server concerned. */
+VQ34_API int32_t ERRMESS(ERRBLOCK* eb, char* text, int16_t* length);
 /* VQ34_MESSAGES_END */
 
 /* ==== Connections: probes and shutdown callbacks ========================= */
 /* VQ34_CONNECT_BEGIN */
+/* Registers a routine to run when a server announces its shutdown (its
+   argument is that server's index).  A thread-bound registration (`bound`
+   non-zero) runs on the registering thread when it next enters a library
+   call; any other runs on the library's listener thread. */
+VQ34_API void Velquor34RegisterShutdownCallback(int32_t bound, DA_SHUTDOWN_CALLBACK callback, int32_t context);
 /* VQ34_CONNECT_END */
 
 /* ==== User identity ===================================================== */
@@ -257,6 +471,73 @@ typedef struct USTS {
     int32_t word1;
     int32_t word2;
 } USTS;
+
+/* Local time conversions.  Forms: TIME tenths of a second since midnight
+   (0..863,999); PTIM a period in tenths (>= 0; its text carries at most
+   17,531 hours); DTIM (also DLTM) a signed difference in tenths; DATE days
+   since 1 January of year 00 (every fourth year a leap year, 0..36,524); TS
+   tenths since the start of the four-year cycle (0..1,262,303,999).
+   Text fields: pointer and length, blank-padded, never NUL-terminated,
+   nothing written outside them.  `status` (one byte, must not be null; the
+   call does nothing when it is): 0 success, 1 failure (null text/output,
+   bad length, width, format or text), 3 see PTIM2ASCII.  Parsers leave the
+   output untouched on failure (except ASCII2TIME).  Short forms taking a
+   buffer and `position` work on the field at buffer + position - 1; a
+   position below 1 fails with status 1.  Date formats: 0 DD/MM/YY, 1
+   DD-MMM-YY, 2 MM/DD/YY, 3 MMM-DD-YY, 4 YY/MM/DD, 5 YY-MMM-DD. */
+
+/* PTIM from hours:MM, hours:MM:SS or hours:MM:SS.T filling all `length` characters. */
+VQ34_API void ASCII2PTIM(const char* text, int16_t length, int32_t* ptim, uint8_t* status);
+/* TIME from a PTIM text; a value of 24:00 or more is stored and reported with status 1. */
+VQ34_API void ASCII2TIME(const char* text, int16_t length, int32_t* time, uint8_t* status);
+/* DTIM from a PTIM text with an optional leading '+', '-' or 'D' (negative). */
+VQ34_API void ASCII2DTIM(const char* text, int16_t length, int32_t* dtim, uint8_t* status);
+/* Right-aligned PTIM text over the whole width: format < 0 H:MM (width >= 4), > 0 H:MM:SS (>= 7),
+   0 H:MM:SS.T (>= 9); hours zero-padded; status 3 when the hours did not fit (low-order digits kept). */
+VQ34_API void PTIM2ASCII(int32_t ptim, int16_t format, int16_t width, char* field, uint8_t* status);
+/* Time of day as HH:MM:SS.T (width 10), HH:MM:SS (8) or HH:MM (5). */
+VQ34_API void TIME2ASCII(int32_t time, int16_t width, char* field, uint8_t* status);
+/* '+'/'-' in column 0, then PTIM2ASCII of the magnitude in width - 1 columns; hours that do not fit
+   fill the field with '>' or '<' (status 0). */
+VQ34_API void DTIM2ASCII(int32_t dtim, int16_t format, int16_t width, char* field, uint8_t* status);
+/* DATE from a date text of format 0..5 (fields of one or two digits; month names in any case). */
+VQ34_API void ASCII2DATE(const char* text, int16_t length, int16_t format, int32_t* date, uint8_t* status);
+/* Date text of format 0..5 at width 9 (with year) or 6 (without); DATE 0..36,524. */
+VQ34_API void DATE2ASCII(int32_t date, int16_t width, int16_t format, char* field, uint8_t* status);
+/* TS moved by a delta (|dt| <= 631,151,999) and wrapped into the cycle; -1 for invalid input. */
+VQ34_API int32_t TSPLUSDT(int32_t ts, int32_t dt);
+/* a - b the shorter way around the cycle, as a DTIM. */
+VQ34_API int32_t CALCDELTIM(int32_t a, int32_t b);
+/* a - b in tenths of a second (NaN when a pointer is null). */
+VQ34_API double CALCDELXTM(const XTS* a, const XTS* b);
+/* XTS to Unix time; (0, 0) for an invalid XTS or one beyond the 32-bit Unix range. */
+VQ34_API void XTS2XUST(const XTS* xts, XUST* xust);
+/* Unix time to XTS; (-1, 0) before 1 January 1972. */
+VQ34_API void XUST2XTS(const XUST* xust, XTS* xts);
+/* Short form of ASCII2PTIM. */
+VQ34_API void ASC2PTIM(const char* text, int16_t length, int32_t* ptim, uint8_t* status);
+/* Short form of ASCII2DTIM. */
+VQ34_API void ASC2DTIM(const char* text, int16_t length, int32_t* dtim, uint8_t* status);
+/* Short form of PTIM2ASCII. */
+VQ34_API void PTIM2ASC(int32_t ptim, int16_t format, int16_t width, char* field, uint8_t* status);
+/* Short form of DTIM2ASCII. */
+VQ34_API void DTIM2ASC(int32_t dtim, int16_t format, int16_t width, char* field, uint8_t* status);
+/* ASCII2TIME on the field at `position` (1-based) of `buffer`. */
+VQ34_API void ASC2TIME(const char* buffer, int16_t position, int16_t length, int32_t* time, uint8_t* status);
+/* TIME2ASCII into the field at `position` (1-based) of `buffer`. */
+VQ34_API void TIME2ASC(int32_t time, int16_t width, char* buffer, int16_t position, uint8_t* status);
+/* ASCII2DTIM on the field at `position` (1-based) of `buffer`. */
+VQ34_API void ASC2DLTM(const char* buffer, int16_t position, int16_t length, int32_t* dtim, uint8_t* status);
+/* DTIM2ASCII with format 0 (tenths shown) into the field at `position` (1-based) of `buffer`. */
+VQ34_API void DLTM2ASC(int32_t dtim, int16_t width, char* buffer, int16_t position, uint8_t* status);
+/* ASCII2DATE on the field at `position` (1-based) of `buffer`. */
+VQ34_API void ASC2DATE(const char* buffer, int16_t position, int16_t length, int16_t format, int32_t* date,
+                       uint8_t* status);
+/* DATE2ASCII into the field at `position` (1-based) of `buffer`. */
+VQ34_API void DATE2ASC(int32_t date, int16_t width, int16_t format, char* buffer, int16_t position,
+                       uint8_t* status);
+/* Same as CALCDELTIM. */
+VQ34_API int32_t CALCDLTM(int32_t a, int32_t b);
 /* VQ34_TIME_END */
 
 /* ==== Numeric text conversions =========================================== */
@@ -269,6 +550,74 @@ typedef struct USTS {
 
 /* ==== Field values, occurrences and names ================================ */
 /* VQ34_DATA_BEGIN */
+/* ---- Names, record identifiers and field tags ---- */
+/* Identifier of the record named by `name` (`length` characters, no NUL
+   needed), from the first server of the thread's search list (else of the
+   table) that knows it, with that server's index; -1 if none does. */
+VQ34_API int32_t NAME2RECID(const char* name, int16_t length);
+/* Identifier of a NUL-terminated name on one server (0 = the default), as
+   the server gives it (no server index); -1 on failure or not connected. */
+VQ34_API int32_t DaExtNameToRecordId(int16_t server_index, const char* name);
+/* Asks every connected server for a NUL-terminated name; stores the first
+   `capacity` identifiers (with their server index) and returns how many
+   servers know the name (may exceed `capacity`). */
+VQ34_API int32_t DaExtNameToRecordIds(const char* name, int32_t capacity, int32_t* ids);
+/* Identifiers of `count` NUL-terminated names on the default server, with its
+   index; every entry -1 when the call fails; untouched if not connected. */
+VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids);
+/* Searches the servers for a record name: *recid with the server index and
+   code 0, arg2 = server index; else code -3, arg1 = servers visited. */
+VQ34_API void DECODNAM(const char* name, int16_t length, int32_t* recid, ERRBLOCK* eb);
+/* As DECODNAM for an alias name; both identifiers get the server index. */
+VQ34_API void DECODALIASNAM(const char* name, int16_t length, int32_t* recid, int32_t* recid2, ERRBLOCK* eb);
+/* Searches the servers for "record.field": identifier and field tag. */
+VQ34_API void DECODRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
+/* As DECODRAF for an alias name. */
+VQ34_API void DECODALIASRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
+/* Searches the servers for a name: identifier, field tag and a third value (the server's). */
+VQ34_API void DECON2F(const char* name, int16_t length, int32_t* recid, int32_t* ftag, int32_t* third, ERRBLOCK* eb);
+/* Field tag of a field-tag name on the default server; returns eb->code. */
+VQ34_API int32_t DECODFT(const char* name, int16_t length, int32_t* ftag, ERRBLOCK* eb);
+/* Field tag of a field-tag name on the default server; 0 on failure. */
+VQ34_API int32_t FTNAME2FT(const char* name, int16_t length);
+/* Record identifier (with the default server's index) and two values of a history identifier. */
+VQ34_API void DECODEH34ID(int32_t history_id, int32_t* recid, int32_t* value, int16_t* value16, ERRBLOCK* eb);
+/* Asks the server of `recid` to check `recid2` against it; returns `eb`. */
+VQ34_API ERRBLOCK* CHRECID(int32_t recid, int32_t recid2, ERRBLOCK* eb);
+/* Identifier of the record's definition record (with the server index); 0 on failure. */
+VQ34_API int32_t DEFINID(int32_t recid);
+/* Largest record identifier of the default server (no server index); 0 on failure. */
+VQ34_API int32_t RECIDMAX(void);
+/* Name of a record: 24-character block (GETNAMDB) or 256 (_LNAME) into `name`,
+   the server's status into *status. *recid stays as given when the record has
+   a name, becomes 0 when it has none or the call fails. Returns 0 on success,
+   else the failure status (-1000 .. -1002, also the thread's last error). */
+VQ34_API int32_t GETNAMDB(int32_t* recid, char* name, int16_t* status);
+/* GETNAMDB with 256-character names. */
+VQ34_API int32_t GETNAMDB_LNAME(int32_t* recid, char* name, int16_t* status);
+/* Field-tag name block (30 bytes; _LNAME 262) of a field of a record; 0 on success. */
+VQ34_API int32_t GETFTDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* GETFTDB with long names. */
+VQ34_API int32_t GETFTDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* Record and field names block (55 bytes; _LNAME 519); 0 on success. */
+VQ34_API int32_t GETNMFDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* GETNMFDB with long names. */
+VQ34_API int32_t GETNMFDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* Three names block (74 bytes; _LNAME 770); 0 on success. */
+VQ34_API int32_t GETN2FDB(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
+/* GETN2FDB with long names. */
+VQ34_API int32_t GETN2FDB_LNAME(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
+/* Field names of a record: the server's answer copied into every array given
+   (field tags, bytes, 24-character name blocks, 16-bit values, trailing
+   value); the arrays must hold as many entries as the record has fields.
+   `unused` is not sent. 0 on success. */
+VQ34_API int32_t GETFLDNAMS(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b, int32_t c,
+                            int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names, int16_t* list16,
+                            int32_t* tail);
+/* GETFLDNAMS with 256-character name blocks. */
+VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b,
+                                  int32_t c, int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names,
+                                  int16_t* list16, int32_t* tail);
 /* VQ34_DATA_END */
 
 #ifdef __cplusplus
@@ -282,10 +631,10 @@ typedef struct USTS {
 #define VQ34_STATIC_ASSERT _Static_assert
 #endif
 VQ34_STATIC_ASSERT(sizeof(ERRBLOCK) == 12, "ERRBLOCK layout");
-VQ34_STATIC_ASSERT(sizeof(DA_VARTEXT_TIME) == sizeof(char*) + 16 &&
-                   offsetof(DA_VARTEXT_TIME, time) == sizeof(char*) + 8, "DA_VARTEXT_TIME layout");
 VQ34_STATIC_ASSERT(sizeof(DA_VARTEXT) == sizeof(char*) + 8 && offsetof(DA_VARTEXT, length) == sizeof(char*) &&
                    offsetof(DA_VARTEXT, word) == sizeof(char*) + 2, "DA_VARTEXT layout");
+VQ34_STATIC_ASSERT(sizeof(DA_VARTEXT_TIME) == sizeof(char*) + 16 &&
+                   offsetof(DA_VARTEXT_TIME, time) == sizeof(char*) + 8, "DA_VARTEXT_TIME layout");
 VQ34_STATIC_ASSERT(offsetof(ERRBLOCK, arg1) == 4 && offsetof(ERRBLOCK, arg2) == 8, "ERRBLOCK offsets");
 VQ34_STATIC_ASSERT(sizeof(DA_SERVER_ID) == 348, "DA_SERVER_ID layout");
 VQ34_STATIC_ASSERT(offsetof(DA_SERVER_ID, port) == 166 && offsetof(DA_SERVER_ID, group) == 168 &&

@@ -7,19 +7,11 @@
 namespace vq34 {
 using namespace wire;
 
-bool_t xdr_WirePair(XDR* x, WirePair* p) {
-    if (!xdr_int32_t(x, &p->recid) || !xdr_int32_t(x, &p->ftag)) return FALSE;
-    if (x->x_op == XDR_DECODE) p->recid = int32_t(uint32_t(p->recid) & 0x801FFFFFu);
-    return TRUE;
-}
-
 bool_t xdr_ValueList(XDR* x, ValueList* v) {
     if (x->x_op == XDR_FREE) {
-        // Only a buffer that decoding allocated is walked and freed.
+        // Only a buffer that decoding allocated is walked (for its texts) and freed.
         if (v->owned && v->buf) {
-            std::vector<size_t> offs(size_t(v->count > 0 ? v->count : 0));
-            if (v->types && value_offsets(v->buf, v->types, v->count, offs.data()) >= 0)
-                for (int i = 0; i < v->count; ++i) value_free_text(v->types[i], static_cast<char*>(v->buf) + offs[i]);
+            if (v->types) xdr_value_list(x, v->buf, v->types, v->count, TextMode::Allocate);
             free(v->buf);
         }
         if (v->owned) {
@@ -31,22 +23,20 @@ bool_t xdr_ValueList(XDR* x, ValueList* v) {
     if (v->count <= 0) return TRUE;
     if (!v->types) return FALSE;
     if (x->x_op == XDR_DECODE && !v->buf) {
-        // malloc'ed blocks are 16-byte aligned, so the walk from offset 0 is the
-        // same as the sender's from an aligned start.
-        long size = value_offsets(nullptr, v->types, v->count, nullptr);
+        long size = value_buffer_bytes(v->types, v->count);
         if (size < 0) return FALSE;
         v->buf = calloc(1, size_t(size) + 8);
         if (!v->buf) return FALSE;
         v->owned = 1;
     }
-    return xdr_value_list(x, v->types, v->count, v->buf);
+    return xdr_value_list(x, v->buf, v->types, v->count, v->owned ? TextMode::Allocate : TextMode::IntoCaller);
 }
 
 bool_t xdr_ValuePtrs(XDR* x, ValuePtrs* v) {
     if (x->x_op == XDR_FREE) {
         if (v->owned && v->ptrs) {
             for (int i = 0; i < v->count; ++i)
-                if (v->types) value_free_text(v->types[i], v->ptrs[i]);
+                if (v->types) xdr_value(x, v->types[i], v->ptrs[i], TextMode::Allocate);
             free(v->ptrs);  // one block: the pointer table, then the values
         }
         if (v->owned) {
@@ -59,23 +49,28 @@ bool_t xdr_ValuePtrs(XDR* x, ValuePtrs* v) {
     if (!v->types) return FALSE;
     if (x->x_op == XDR_DECODE && !v->ptrs) {
         size_t n = size_t(v->count);
-        size_t size = n * sizeof(void*);
+        auto slot = [](int16_t t) { return (size_t(datatype_words(t)) * 2 + 15) / 16 * 16; };
+        size_t head = (n * sizeof(void*) + 15) / 16 * 16;
+        size_t size = head;
         for (size_t i = 0; i < n; ++i) {
-            if (!value_type_valid(v->types[i])) return FALSE;
-            size += (size_t(value_words(v->types[i])) * 2 + 15) / 16 * 16;
+            if (!datatype_valid(v->types[i])) return FALSE;
+            size += slot(v->types[i]);
         }
-        char* block = static_cast<char*>(calloc(1, size + 16));
+        char* block = static_cast<char*>(calloc(1, size));
         if (!block) return FALSE;
         v->ptrs = reinterpret_cast<void**>(block);
-        char* p = block + (n * sizeof(void*) + 15) / 16 * 16;
+        char* p = block + head;
         for (size_t i = 0; i < n; ++i) {
             v->ptrs[i] = p;
-            p += (size_t(value_words(v->types[i])) * 2 + 15) / 16 * 16;
+            p += slot(v->types[i]);
         }
         v->owned = 1;
     }
-    for (int i = 0; i < v->count; ++i)
-        if (!xdr_value_at(x, v->types[i], v->ptrs[i])) return FALSE;
+    for (int i = 0; i < v->count; ++i) {
+        if (!v->ptrs[i]) return FALSE;
+        if (!xdr_value(x, v->types[i], v->ptrs[i], v->owned ? TextMode::Allocate : TextMode::IntoCaller))
+            return FALSE;
+    }
     return TRUE;
 }
 
@@ -104,7 +99,7 @@ bool_t vals_args(XDR* x, ValsArgs* a, unsigned f) {
         if (!xdr_int16_t(x, &a->count) || a->count < 0) return FALSE;
     }
     if (f & kPairs) {
-        if (!exact(x, &a->pairs, reinterpret_cast<xdrproc_t>(xdr_WirePair), a->count)) return FALSE;
+        if (!exact(x, &a->pairs, reinterpret_cast<xdrproc_t>(xdr_recid_pair), a->count)) return FALSE;
     } else if (!exact(x, &a->ftags, reinterpret_cast<xdrproc_t>(xdr_int32_t), a->count)) {
         return FALSE;
     }

@@ -2,7 +2,6 @@
 // MWDBVALS, RDBDATA; shared by the library and velquor34d).
 #pragma once
 
-#include "data/value_codec.h"
 #include "data/wire_util.h"
 
 namespace vq34 {
@@ -20,18 +19,12 @@ enum : uint32_t {
     kProcRdbdataEx = 337,
 };
 
-// Record-identifier pair (data type -2): identifier, field tag. On decode the
-// identifier's server index is cleared.
-struct WirePair {
-    int32_t recid;
-    int32_t ftag;
-};
-bool_t xdr_WirePair(XDR* x, WirePair* p);
+// Record-identifier pairs travel as RecidPair (rpc/wire.h).
 
 // The values of a value buffer, one per entry of a data-type list; no count
 // of their own on the wire. Encode: `buf` is the caller's buffer. Decode:
 // into `buf` when set (the caller's), else into a buffer allocated by the
-// buffer walk (`owned`, freed with its texts in free mode).
+// buffer rule (`owned`; texts allocated too; all freed in free mode).
 struct ValueList {
     const int16_t* types = nullptr;
     int count = 0;
@@ -67,7 +60,7 @@ struct ValsArgs {
     int32_t recid = 0;
     int16_t count = 0;
     wire::List<int32_t> ftags;
-    wire::List<WirePair> pairs;
+    wire::List<RecidPair> pairs;
     wire::List<int16_t> types;
     wire::List<int16_t> sizes;
     ValueList values;  // writes; types/count are taken from the record when decoding

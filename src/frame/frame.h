@@ -27,13 +27,17 @@ void DaReportRpcFailure(RpcClient* client, const char* label);
 int16_t frame_server_index(int32_t recid);
 
 // Standard preamble of an exported call: presets eb->code = 0, acquires the
-// server of recid (stripping its index) and fills eb with -1001/-1002 when it
-// cannot be used. Returns true when the worker may run; *index gets the
-// server index for the way back.
+// server of recid (stripping its index; a null recid means the default
+// server) and fills eb with -1001/-1002 when it cannot be used. When the
+// worker may run it clears the error state (DaClearError) and returns true;
+// *index gets the server index for the way back. A null eb returns false
+// (thread's last error -3). Version gates are the caller's, after this call.
 bool frame_enter(int32_t* recid, ERRBLOCK* eb, int16_t* index, uint32_t* version = nullptr);
 
-// The list-of-records rule: -3 for count < 1, -1003 for mixed servers;
-// strips the server index from every entry > 0. On success *index is the
+// The list-of-records rule: -3 for count < 1, -1003 for mixed servers (arg1
+// the list's server index, arg2 the other); then the frame on the list's
+// server (as frame_enter), and on success strips the server index from every
+// entry > 0 (on failure the list is left as given). On success *index is the
 // list's server index and the caller must call frame_list_restore afterwards.
 bool frame_list_enter(int32_t* ids, int32_t count, ERRBLOCK* eb, int16_t* index);
 void frame_list_restore(int32_t* ids, int32_t count, int16_t index);

@@ -57,20 +57,22 @@ RpcTimeout call_timeout() {
 
 void set_call_timeout(RpcTimeout t) { g_call_timeout.store(pack(t), std::memory_order_relaxed); }
 
+const char* stub_failure_label(uint32_t proc, bool null_handle, char* buf, size_t len) {
+    if (buf == nullptr || len == 0) return buf;
+    std::snprintf(buf, len, null_handle ? "%s:Client Handle=(nil)!" : "%s_V1", procedure_label(proc));
+    return buf;
+}
+
 int rpc_stub(uint32_t proc, RpcCoder xargs, const void* args, RpcClient* client, RpcCoder xres, void* res,
              const RpcTimeout* timeout) {
     char label[kLabelRoom];
     if (client == nullptr) {
-        std::snprintf(label, sizeof label, "%s:Client Handle=(nil)!", procedure_label(proc));
-        DaReportRpcFailure(nullptr, label);
+        DaReportRpcFailure(nullptr, stub_failure_label(proc, true, label, sizeof label));
         return kRpcFailed;
     }
     RpcTimeout t = timeout != nullptr ? *timeout : call_timeout();
     int status = rpc_call(client, proc, xargs, args, xres, res, t);
-    if (status != kRpcSuccess) {
-        std::snprintf(label, sizeof label, "%s_V1", procedure_label(proc));
-        DaReportRpcFailure(client, label);
-    }
+    if (status != kRpcSuccess) DaReportRpcFailure(client, stub_failure_label(proc, false, label, sizeof label));
     return status;
 }
 

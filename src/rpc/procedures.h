@@ -41,6 +41,10 @@ const char* procedure_label(uint32_t number);
 RpcTimeout call_timeout();
 void set_call_timeout(RpcTimeout t);
 
+// Failure labels of a procedure: "<label>:Client Handle=(nil)!" for a call
+// without a client handle, "<label>_V1" for a failed call. Returns buf.
+const char* stub_failure_label(uint32_t proc, bool null_handle, char* buf, size_t len);
+
 // ---- the stub ---------------------------------------------------------------
 // Calls procedure `proc` on `client`:
 //  - null client: reports "<label>:Client Handle=(nil)!" (DaReportRpcFailure

@@ -1,0 +1,30 @@
+// Pieces of velquor34d shared by main.cpp and dispatch.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "dispatch.h"
+
+namespace vq34::srv {
+
+ServerOptions& mutable_options();
+void refuse_procedure(uint32_t proc);
+void stall_procedure(uint32_t proc, int ms);
+bool open_record_file(const char* path);
+void close_record_file();
+
+// The dispatch routine handed to the RPC service.
+void dispatch(svc_req* r, SVCXPRT* xprt, void* ctx);
+
+struct FamilyOption {
+    const char* name;
+    bool has_value;
+    std::function<bool(const char*)> apply;
+    const char* help;
+};
+std::vector<FamilyOption>& family_options();
+std::vector<std::function<bool()>>& startup_work();
+
+}  // namespace vq34::srv

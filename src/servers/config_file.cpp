@@ -10,12 +10,7 @@
 
 #include "frame/log.h"
 #include "servers/config.h"
-
-// The server table's entry point for one configuration line (exported by the
-// server-table code). Bound by symbol name so that this file does not depend
-// on the order in which the public header gains its declaration; only the low
-// 16 bits of the result (the server index, 0 = failure) are used.
-extern "C" int16_t vq34_config_add_server(const char* line, ERRBLOCK* eb) __asm__("DaAddServer");
+#include "velquor34_api.h"
 
 namespace vq34 {
 namespace {
@@ -69,7 +64,7 @@ int read_file(const char* path) {
         }
         size_t b = line.find_first_not_of(" \t\r\n");
         if (b == std::string::npos || line[b] == '#') continue;
-        if (vq34_config_add_server(line.c_str() + b, nullptr) == 0)
+        if (DaAddServer(line.c_str() + b, nullptr) == 0)
             return fail("Error in configuration file line #%d.\n", line_no);
         if (c == EOF) break;
     }

@@ -445,10 +445,40 @@ VQ34_API int32_t ERRMESS(ERRBLOCK* eb, char* text, int16_t* length);
    non-zero) runs on the registering thread when it next enters a library
    call; any other runs on the library's listener thread. */
 VQ34_API void Velquor34RegisterShutdownCallback(int32_t bound, DA_SHUTDOWN_CALLBACK callback, int32_t context);
+/* Reconnects server `index` (0 = the thread's current server) unless it is
+   connected or being connected.  *status: 0 connected, -1001 no such server,
+   -1002 the attempt failed (the server stays not connected).  Result: the
+   status. */
+VQ34_API int32_t DaReconnectServer(int16_t index, int16_t* status);
+/* Measures the round trip to the thread's current (else default) server in
+   milliseconds.  Result: the server's status word, -1 when the call failed. */
+VQ34_API int32_t GetNetWorkRoundTripTime(uint32_t* ms);
+/* Protocol version of the thread's current (else default) server, flag bit
+   28 cleared.  0 success; -1 failure with *version set to 1. */
+VQ34_API int32_t GetDAServerVersion(int32_t* version);
+/* As GetDAServerVersion with bit 28 left in. */
+VQ34_API int32_t GetDAServerVersionEx(int32_t* version);
 /* VQ34_CONNECT_END */
 
 /* ==== User identity ===================================================== */
 /* VQ34_IDENTITY_BEGIN */
+/* Sets the identity that connections send from now on (domain and user; the
+   password is kept in the process and never sent or logged).  Result 1. */
+VQ34_API int32_t SetUserNameAndPassword(const char* domain, const char* user, const char* password);
+/* Takes the identity of the process again (`source` 0; a non-zero source,
+   a calling COM client, is not available on this platform: -1027) and sends
+   it to the default server.  Result 0, or the status also put in eb->code
+   (-1027, -1056, -1001, -1002, -1000...).  A null eb gives -3. */
+VQ34_API int32_t REFRESHUSERCONTEXT(int32_t source, ERRBLOCK* eb);
+/* Sends the given domain and user (Base64) to the default server without
+   changing the process's identity.  `key` must match the configured refresh
+   key (case-insensitive): else -1055.  -1056 when domain or user cannot be
+   encoded (empty, or over 189 bytes); -1023 below server version 11. */
+VQ34_API int32_t REFRESHUSERCONTEXTEX(const char* key, const char* domain, const char* user, ERRBLOCK* eb);
+/* Sends `text` to the thread's current (else default) server and copies its
+   answer back, cut to the length of the text sent.  Result: the server's
+   status, -1 when the call failed. */
+VQ34_API int32_t GetUserNameTest(char* text);
 /* VQ34_IDENTITY_END */
 
 /* ==== Time forms and their texts ========================================= */
@@ -703,6 +733,116 @@ __asm__(".symver vq34_sleep, sleep@VELQUOR34_LIBC");
 
 /* ==== Field values, occurrences and names ================================ */
 /* VQ34_DATA_BEGIN */
+/* ---- Field values ---- */
+/* Record identifier and field tag (the layout of data type -2), as the
+   multi-record calls take them. */
+typedef struct DA_RECID_PAIR {
+    int32_t recid;
+    int32_t ftag;
+} DA_RECID_PAIR;
+
+/* Reads `count` fields of one record into the value buffer `values`, value i
+   in data type types[i] (DA_DT_*), packed by the value-buffer rule; *done gets
+   the number read. Record-pointer values come back with the server index;
+   variable-text values (-22..-24) need `text`/`length` set beforehand. */
+VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb);
+/* Writes `count` fields of one record from a value buffer; record-pointer
+   values must name records on the record's server (-1003 otherwise). The
+   buffer is given back as it was. A count below 1 does nothing. */
+VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb);
+/* Reads `count` fields of any records of one server (-1003 when the pairs
+   name different servers; the pairs are left as given). */
+VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
+                       ERRBLOCK* eb);
+/* Writes `count` fields of any records of one server. */
+VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
+                       ERRBLOCK* eb);
+/* As RDBVALS, value i at its own address ptrs[i] (no packing). The error
+   block is preset to -71 (no reply obtained). */
+VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* const* ptrs,
+                      int16_t* done, ERRBLOCK* eb);
+
+/* ---- One field in a fixed type ---- */
+/* Reads a field as a 16-bit integer. */
+VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb);
+/* Reads a field as a 32-bit integer. */
+VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a field as a 32-bit float. */
+VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb);
+/* Reads a field as a 64-bit float. */
+VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb);
+/* Reads a field as a TIME (tenths of a second since midnight). */
+VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a field as an XTS. */
+VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb);
+/* Reads a record-pointer field; an identifier above 0 gets the record's server index. */
+VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a record-and-field pointer field. */
+VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOCK* eb);
+/* Reads a character field into `buffer` of `size` bytes (blank-padded, no NUL). */
+VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, ERRBLOCK* eb);
+/* Writes a 16-bit integer. */
+VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb);
+/* Writes a 32-bit integer. */
+VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes a float (sent as a double). */
+VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb);
+/* Writes a float given by address. */
+VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb);
+/* Writes a 64-bit float. */
+VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb);
+/* Writes a 64-bit float given by address. */
+VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb);
+/* Writes a TIME. */
+VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes an XTS. */
+VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb);
+/* Writes a record pointer; it must name a record on the record's server
+   (-1003 with both indexes otherwise). */
+VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes a record-and-field pointer. */
+VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb);
+/* Writes `length` characters to a character field. */
+VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb);
+
+/* ---- Occurrences (repeated fields) ---- */
+/* Occurrence buffers hold the values of one data type one after another,
+   each taking the type's size with no alignment between them (a character
+   type of n characters takes n bytes, plus one when n is odd). */
+/* Reads occurrences first..last of a field into `buffer`; *done gets the number read. */
+VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb);
+/* Writes occurrences first..last from `buffer` (given back unchanged). */
+VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb);
+/* As RDBOCCS with one error block per occurrence in `occ_eb` (room for last - first + 1). */
+VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first, int16_t last, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
+/* As WDBOCCS with one error block per occurrence. */
+VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
+/* Reads occurrences with one data type and one value address per occurrence. */
+VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
+/* Writes occurrences with one data type and one value address per occurrence. */
+VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
+/* Reads the same occurrence range of `count` fields, field i into buffers[i] in types[i]. */
+VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                       int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
+/* Writes the same occurrence range of `count` fields; returns eb->code. */
+VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                          int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
+/* Inserts n occurrences (value i in types[i] at ptrs[i]); -21 on servers
+   below protocol version 7; otherwise 0, or 1 when the call failed. */
+VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* values32, const int16_t* types,
+                         int32_t a_value, int32_t b_value, void* const* ptrs, int16_t* out1, int16_t* out2,
+                         int16_t* out3, ERRBLOCK* eb);
+/* Deletes occurrences first..last of a field. */
+VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t* done, ERRBLOCK* eb);
+
 /* ---- Names, record identifiers and field tags ---- */
 /* Identifier of the record named by `name` (`length` characters, no NUL
    needed), from the first server of the thread's search list (else of the
@@ -784,6 +924,7 @@ VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list
 #define VQ34_STATIC_ASSERT _Static_assert
 #endif
 VQ34_STATIC_ASSERT(sizeof(ERRBLOCK) == 12, "ERRBLOCK layout");
+VQ34_STATIC_ASSERT(sizeof(DA_RECID_PAIR) == 8 && offsetof(DA_RECID_PAIR, ftag) == 4, "DA_RECID_PAIR layout");
 VQ34_STATIC_ASSERT(sizeof(DA_VARTEXT) == sizeof(char*) + 8 && offsetof(DA_VARTEXT, length) == sizeof(char*) &&
                    offsetof(DA_VARTEXT, word) == sizeof(char*) + 2, "DA_VARTEXT layout");
 VQ34_STATIC_ASSERT(sizeof(DA_VARTEXT_TIME) == sizeof(char*) + 16 &&

@@ -1,0 +1,217 @@
+// Typed single-field reads and writes (DB2SHRT, REAL2DB and their kin).
+#include <cstring>
+
+#include "data/call.h"
+#include "data/field_wire.h"
+
+namespace vq34 {
+namespace {
+
+using FieldArgsCoder = bool_t (*)(XDR*, FieldArgs*);
+using FieldResultCoder = bool_t (*)(XDR*, FieldResult*);
+
+// Frame, one remote call, copy-out. `prepare` fills the argument record's
+// value (writes) or the result's capacity (DB2CHBF); `out` copies the read
+// value. The record identifier is stripped by the frame; *index keeps its
+// server index.
+template <class Prep, class Out>
+void field_call(uint32_t proc, FieldArgsCoder xa, FieldResultCoder xr, int32_t recid, int32_t ftag, ERRBLOCK* eb,
+                int16_t* index, Prep&& prepare, Out&& out) {
+    ERRBLOCK local{};
+    if (!eb) eb = &local;
+    int16_t idx = 0;
+    if (!frame_enter(&recid, eb, &idx)) return;
+    if (index) *index = idx;
+    FieldArgs a;
+    a.recid = recid;
+    a.ftag = ftag;
+    prepare(a);
+    FieldResult r;
+    const xdrproc_t xres = reinterpret_cast<xdrproc_t>(xr);
+    if (data::call(proc, reinterpret_cast<xdrproc_t>(xa), &a, xres, &r, sizeof r, [&] { r.value.s = a.value.s; })) {
+        if (r.present) out(r.value);
+        data::copy_eb(r.eb, eb);
+        data::call_end(xres, &r);
+    }
+    DaFinishCall(eb);
+}
+
+void no_prep(FieldArgs&) {}
+void no_out(const FieldValue&) {}
+
+template <class T>
+void read_into(T* dst, const T& v) {
+    if (dst) *dst = v;
+}
+
+}  // namespace
+}  // namespace vq34
+
+using namespace vq34;
+
+extern "C" {
+
+#define VQ34_GUARD(body) \
+    try {                \
+        body;            \
+    } catch (...) {      \
+        if (eb) eb->code = DA_NO_MEMORY; \
+    }
+
+VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2shrt, xdr_FieldReadArgs, xdr_Db2shrtResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, v.s); }))
+}
+VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2long, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, v.l); }))
+}
+VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2real, xdr_FieldReadArgs, xdr_Db2realResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, v.f); }))
+}
+VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2dubl, xdr_FieldReadArgs, xdr_Db2dublResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, v.d); }))
+}
+VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2time, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, v.l); }))
+}
+VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDb2xtim, xdr_FieldReadArgs, xdr_Db2pairResult, recid, ftag, eb, nullptr, no_prep,
+                          [&](const FieldValue& v) { read_into(value, XTS{v.pair[0], v.pair[1]}); }))
+}
+VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
+    VQ34_GUARD({
+        int16_t index = 0;
+        int32_t got = 0;
+        bool have = false;
+        field_call(kProcDb2reid, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, &index, no_prep,
+                   [&](const FieldValue& v) {
+                       got = v.l;
+                       have = true;
+                   });
+        if (have && value) *value = data::embed(got, index);
+    })
+}
+VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOCK* eb) {
+    VQ34_GUARD({
+        int16_t index = 0;
+        field_call(kProcDb2idft, xdr_FieldReadArgs, xdr_Db2idftResult, recid, ftag, eb, &index, no_prep,
+                   [&](const FieldValue& v) { read_into(value, DA_RECID_PAIR{v.pair[0], v.pair[1]}); });
+        if (value && index) value->recid = data::embed(value->recid, index);
+    })
+}
+VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, ERRBLOCK* eb) {
+    VQ34_GUARD({
+        if (!buffer || size < 1) {
+            if (eb) eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        field_call(kProcDb2chbf, xdr_Db2chbfArgs, xdr_Db2chbfResult, recid, ftag, eb, nullptr,
+                   [&](FieldArgs& a) { a.value.s = size; },
+                   [&](const FieldValue& v) {
+                       size_t n = size_t(v.text_len);
+                       if (n > size_t(size)) n = size_t(size);
+                       if (n) memcpy(buffer, v.text.ptr, n);
+                       memset(buffer + n, ' ', size_t(size) - n);
+                   });
+    })
+}
+
+VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcShrt2db, xdr_Shrt2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) { a.value.s = value; }, no_out))
+}
+VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcLong2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) { a.value.l = value; }, no_out))
+}
+VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcReal2db, xdr_Dubl2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) { a.value.d = double(value); }, no_out))
+}
+VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcRealadd2db, xdr_Realadd2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) {
+                              a.present = value != nullptr;
+                              if (value) a.value.f = *value;
+                          },
+                          no_out))
+}
+VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDubl2db, xdr_Dubl2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) { a.value.d = value; }, no_out))
+}
+VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcDubladd2db, xdr_Dubladd2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) {
+                              a.present = value != nullptr;
+                              if (value) a.value.d = *value;
+                          },
+                          no_out))
+}
+VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcTime2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) { a.value.l = value; }, no_out))
+}
+VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcXtim2db, xdr_Xtim2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) {
+                              a.present = value != nullptr;
+                              if (value) {
+                                  a.value.pair[0] = value->ts;
+                                  a.value.pair[1] = value->cycle;
+                              }
+                          },
+                          no_out))
+}
+VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
+    VQ34_GUARD({
+        int16_t record_index = int16_t(recid > 0 ? DaGetServerIndex(recid) : 0);
+        if (value > 0) {
+            int16_t value_index = int16_t(DaGetServerIndex(value));
+            int16_t eff_record = record_index ? record_index : GET_DEFAULT_NODE();
+            int16_t eff_value = value_index ? value_index : GET_DEFAULT_NODE();
+            if (eff_record != eff_value) {
+                if (eb) {
+                    eb->code = data::kMismatch;
+                    eb->arg1 = record_index;
+                    eb->arg2 = value_index;
+                }
+                return;
+            }
+        }
+        field_call(kProcReid2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                   [&](FieldArgs& a) { a.value.l = value > 0 ? DaGetRecordId(value) : value; }, no_out);
+    })
+}
+VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb) {
+    VQ34_GUARD(field_call(kProcIdft2db, xdr_Idft2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                          [&](FieldArgs& a) {
+                              a.present = value != nullptr;
+                              if (value) {
+                                  a.value.pair[0] = value->recid > 0 ? DaGetRecordId(value->recid) : value->recid;
+                                  a.value.pair[1] = value->ftag;
+                              }
+                          },
+                          no_out))
+}
+VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb) {
+    VQ34_GUARD({
+        if ((!buffer && length > 0) || length < 0) {
+            if (eb) eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        field_call(kProcChbf2db, xdr_Chbf2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+                   [&](FieldArgs& a) {
+                       a.value.text_len = length;
+                       a.value.text.ptr = const_cast<char*>(buffer);
+                       a.value.text.count = u_int(length);
+                   },
+                   no_out);
+    })
+}
+
+}  // extern "C"

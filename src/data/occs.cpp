@@ -1,0 +1,620 @@
+// Occurrence reads and writes: RDBOCCS, WDBOCCS, the I, X and M forms,
+// INSOCCS and DELOCCS.
+#include <cstring>
+#include <vector>
+
+#include "data/call.h"
+#include "data/occs_wire.h"
+#include "util/timeconv.h"
+
+namespace vq34 {
+namespace {
+
+using data::call;
+using data::call_end;
+using data::copy_eb;
+
+constexpr int16_t kTextSize = -10;
+constexpr int16_t kTooOld = -21;
+
+template <class R>
+xdrproc_t coder(bool_t (*f)(XDR*, R*)) {
+    return reinterpret_cast<xdrproc_t>(f);
+}
+
+int16_t index_of(int32_t id) {
+    int idx = id > 0 ? DaGetServerIndex(id) : 0;
+    return int16_t(idx ? idx : GET_DEFAULT_NODE());
+}
+
+bool is_pointer_type(int16_t t) { return t == DA_DT_RECID || t == DA_DT_RECID_FT; }
+
+// The n occurrences of an occurrence buffer, one address each.
+template <class F>
+void each_occ(void* buf, int16_t type, int n, F f) {
+    size_t esize = occ_size(type);
+    for (int i = 0; i < n; ++i) f(static_cast<char*>(buf) + size_t(i) * esize);
+}
+
+int32_t id_at(const void* v) {
+    int32_t id;
+    memcpy(&id, v, 4);
+    return id;
+}
+void set_id_at(void* v, int32_t id) { memcpy(v, &id, 4); }
+
+// Record-pointer occurrences: the first naming another server than `index`.
+bool foreign(void* const* addrs, int n, int16_t index, int16_t* other) {
+    for (int i = 0; i < n; ++i) {
+        int32_t id = id_at(addrs[i]);
+        if (id > 0 && index_of(id) != index) {
+            *other = index_of(id);
+            return true;
+        }
+    }
+    return false;
+}
+// Puts `index` into (0: strips it from) every identifier above 0.
+void set_index(void* const* addrs, int n, int16_t index) {
+    for (int i = 0; i < n; ++i) {
+        int32_t id = id_at(addrs[i]);
+        if (id > 0) set_id_at(addrs[i], DaEmbedServerIndex(id, index));
+    }
+}
+
+std::vector<void*> occ_addrs(void* buf, int16_t type, int n) {
+    std::vector<void*> v;
+    if (!is_pointer_type(type)) return v;
+    each_occ(buf, type, n, [&](char* p) { v.push_back(p); });
+    return v;
+}
+
+void xts_to_xust_at(void* v) {
+    XTS t;
+    XUST u;
+    memcpy(&t, v, 8);
+    util_xts_to_xust(&t, &u);
+    memcpy(v, &u, 8);
+}
+void xust_to_xts_at(void* v) {
+    XUST u;
+    XTS t;
+    memcpy(&u, v, 8);
+    util_xust_to_xts(&u, &t);
+    memcpy(v, &t, 8);
+}
+
+int16_t first_length(const void* v) {
+    int16_t len;
+    memcpy(&len, static_cast<const char*>(v) + sizeof(char*), 2);
+    return len;
+}
+
+bool bad_range(int16_t first, int16_t last) { return last < first; }
+
+// Embeds the server index into the record-carrying codes of per-occurrence blocks.
+void fix_ebs(ERRBLOCK* ebs, int n, int16_t index) {
+    if (!ebs) return;
+    for (int i = 0; i < n; ++i)
+        if (is_record_carrying_code(ebs[i].code)) ebs[i].arg1 = DaEmbedServerIndex(ebs[i].arg1, index);
+}
+
+// RDBOCCS and IRDBOCCS.
+void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buf,
+               char option, int16_t* done, ERRBLOCK* ebs, ERRBLOCK* eb) {
+    if (done) *done = 0;
+    eb->code = 0;
+    if (bad_range(first, last) || !buf || !datatype_valid(type)) {
+        eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    const int n = occ_range(first, last);
+    int16_t index = 0;
+    uint32_t version = 0;
+    if (!frame_enter(&recid, eb, &index, &version)) return;
+    int16_t text_size = 0;
+    if (datatype_is_vartext(type)) {
+        text_size = first_length(buf);
+        if (text_size < 1) {
+            eb->code = kTextSize;
+            return;
+        }
+        if (version < 9) {
+            eb->code = kTooOld;
+            return;
+        }
+    }
+    const int16_t sent = version < 7 && type == DA_DT_XUST ? DA_DT_XTS : type;
+    OccArgs a;
+    a.recid = recid;
+    a.ftag = ftag;
+    a.first = first;
+    a.last = last;
+    a.type = sent;
+    a.text_size = text_size;
+    a.option = option;
+    const bool old = version < 9;
+    uint32_t proc;
+    xdrproc_t xa, xr;
+    if (per_occ) {
+        proc = old ? kProcIrdboccs : kProcIrdboccsEx;
+        xa = old ? coder(xdr_IrdboccsArgs) : coder(xdr_IrdboccsExArgs);
+        xr = coder(xdr_IrdboccsResult);
+    } else {
+        proc = old ? kProcRdboccs : kProcRdboccsEx;
+        xa = old ? coder(xdr_RdboccsArgs) : coder(xdr_RdboccsExArgs);
+        xr = old ? coder(xdr_RdboccsResult) : coder(xdr_RdboccsExResult);
+    }
+    OccResult r;
+    int decoded = 0, got = 0, neb = 0;
+    if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
+            r.occ.type = sent;
+            r.occ.buf = buf;
+            r.occ.room = n;
+            r.ebs.ptr = ebs;
+            r.ebs.room = n;
+        })) {
+        decoded = int(r.occ.count);
+        got = r.done.present ? r.done.value : 0;
+        neb = int(r.ebs.count);
+        copy_eb(r.eb, eb);
+        call_end(xr, &r);
+    }
+    DaFinishCall(eb);
+    if (done) *done = int16_t(got);
+    if (version < 7 && type == DA_DT_XUST) each_occ(buf, type, decoded, xts_to_xust_at);
+    if (is_pointer_type(type)) {
+        auto addrs = occ_addrs(buf, type, got < decoded ? got : decoded);
+        set_index(addrs.data(), int(addrs.size()), index);
+    }
+    if (per_occ) fix_ebs(ebs, neb, index);
+}
+
+// WDBOCCS and IWDBOCCS.
+void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buf,
+                char option, int16_t* done, ERRBLOCK* ebs, ERRBLOCK* eb) {
+    if (bad_range(first, last) || !buf || !datatype_valid(type)) {
+        if (done) *done = 0;
+        eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    const int n = occ_range(first, last);
+    const int16_t record_index = index_of(recid);
+    auto addrs = occ_addrs(buf, type, n);
+    int16_t other = 0;
+    if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
+        eb->code = data::kMismatch;
+        eb->arg1 = record_index;
+        eb->arg2 = other;
+        return;
+    }
+    if (done) *done = 0;
+    set_index(addrs.data(), int(addrs.size()), 0);
+    int16_t index = 0;
+    uint32_t version = 0;
+    if (frame_enter(&recid, eb, &index, &version)) {
+        // Below version 7 a -17 buffer goes as a temporary XTS copy.
+        std::vector<char> temp;
+        void* sent_buf = buf;
+        int16_t sent = type;
+        if (version < 7 && type == DA_DT_XUST) {
+            temp.assign(static_cast<char*>(buf), static_cast<char*>(buf) + size_t(n) * occ_size(type));
+            each_occ(temp.data(), type, n, xust_to_xts_at);
+            sent_buf = temp.data();
+            sent = DA_DT_XTS;
+        }
+        OccArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        a.first = first;
+        a.last = last;
+        a.type = sent;
+        a.option = option;
+        a.occ.type = sent;
+        a.occ.buf = sent_buf;
+        a.occ.count = u_int(n);
+        const xdrproc_t xa = per_occ ? coder(xdr_IwdboccsArgs) : coder(xdr_WdboccsArgs);
+        const xdrproc_t xr = coder(xdr_IwdboccsResult);
+        OccResult r;
+        int neb = 0;
+        // 231 answers with the plain write result (short? done, ERRBLOCK?).
+        if (per_occ) {
+            if (call(kProcIwdboccs, xa, &a, xr, &r, sizeof r, [&] {
+                    r.ebs.ptr = ebs;
+                    r.ebs.room = n;
+                })) {
+                if (done) *done = r.done.present ? r.done.value : 0;
+                neb = int(r.ebs.count);
+                copy_eb(r.eb, eb);
+                call_end(xr, &r);
+            }
+        } else {
+            DoneResult d;
+            if (call(kProcWdboccs, xa, &a, coder(xdr_DoneResult), &d, sizeof d)) {
+                if (done) *done = d.done.present ? d.done.value : 0;
+                copy_eb(d.eb, eb);
+                call_end(coder(xdr_DoneResult), &d);
+            }
+        }
+        DaFinishCall(eb);
+        if (per_occ) fix_ebs(ebs, neb, index);
+    }
+    set_index(addrs.data(), int(addrs.size()), record_index);
+}
+
+// XRDBOCCS and XWDBOCCS.
+void x_occs(bool write, int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+            void* const* ptrs, char option, int16_t* done, ERRBLOCK* status, ERRBLOCK* eb) {
+    if (done) *done = 0;
+    if (!write) eb->code = 0;
+    if (bad_range(first, last) || !types || !ptrs) {
+        eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    const int n = occ_range(first, last);
+    for (int i = 0; i < n; ++i)
+        if (!datatype_valid(types[i]) || !ptrs[i]) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+    const int16_t record_index = index_of(recid);
+    std::vector<void*> addrs;
+    for (int i = 0; i < n; ++i)
+        if (is_pointer_type(types[i])) addrs.push_back(ptrs[i]);
+    if (write) {
+        int16_t other = 0;
+        if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
+            eb->code = data::kMismatch;
+            eb->arg1 = record_index;
+            eb->arg2 = other;
+            return;
+        }
+        eb->code = 0;
+        set_index(addrs.data(), int(addrs.size()), 0);
+    }
+    int16_t index = 0;
+    uint32_t version = 0;
+    std::vector<int16_t> sizes(size_t(n), 0), copy;
+    bool go = frame_enter(&recid, eb, &index, &version);
+    if (go) {
+        for (int i = 0; i < n && go; ++i) {
+            if (!datatype_is_vartext(types[i])) continue;
+            sizes[size_t(i)] = first_length(ptrs[i]);
+            if (!write && sizes[size_t(i)] < 1) {
+                eb->code = kTextSize;
+                go = false;
+            } else if (version < 9) {
+                eb->code = kTooOld;
+                go = false;
+            }
+        }
+    }
+    if (go) {
+        const int16_t* sent = types;
+        if (version < 7) {
+            copy.assign(types, types + n);
+            for (int i = 0; i < n; ++i)
+                if (copy[size_t(i)] == DA_DT_XUST) {
+                    copy[size_t(i)] = DA_DT_XTS;
+                    if (write) xust_to_xts_at(ptrs[i]);
+                }
+            sent = copy.data();
+        }
+        XOccArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        a.first = first;
+        a.last = last;
+        a.option = option;
+        a.types.ptr = const_cast<int16_t*>(sent);
+        a.types.count = u_int(n);
+        a.sizes.ptr = sizes.data();
+        a.sizes.count = u_int(n);
+        a.values.types = sent;
+        a.values.count = n;
+        a.values.ptrs = const_cast<void**>(ptrs);
+        const bool old = version < 9;
+        uint32_t proc = write ? kProcXwdboccs : (old ? kProcXrdboccs : kProcXrdboccsEx);
+        xdrproc_t xa = write ? coder(xdr_XwdboccsArgs) : (old ? coder(xdr_XrdboccsArgs) : coder(xdr_XrdboccsExArgs));
+        xdrproc_t xr = write ? coder(xdr_XwdboccsResult) : coder(xdr_XrdboccsResult);
+        XOccResult r;
+        int decoded = 0, neb = 0, got = 0;
+        if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
+                r.ebs.ptr = status;
+                r.ebs.room = n;
+                r.values.types = sent;
+                r.values.count = n;
+                r.values.ptrs = const_cast<void**>(ptrs);
+            })) {
+            got = r.done.present ? r.done.value : 0;
+            decoded = write ? n : (got < n ? got : n);
+            neb = int(r.ebs.count);
+            copy_eb(r.eb, eb);
+            call_end(xr, &r);
+        }
+        DaFinishCall(eb);
+        if (done) *done = int16_t(got);
+        if (version < 7)
+            for (int i = 0; i < (write ? n : decoded); ++i)
+                if (types[i] == DA_DT_XUST) xts_to_xust_at(ptrs[i]);
+        fix_ebs(status, neb, index);
+        if (!write) {
+            std::vector<void*> got_addrs;
+            for (int i = 0; i < decoded && i < got; ++i)
+                if (is_pointer_type(types[i])) got_addrs.push_back(ptrs[i]);
+            set_index(got_addrs.data(), int(got_addrs.size()), index);
+        }
+    }
+    if (write) set_index(addrs.data(), int(addrs.size()), record_index);
+}
+
+// MRDBOCCS and MWDBOCCS.
+void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+            int16_t last, void* const* bufs, int16_t* done, int16_t* field_out, ERRBLOCK* eb) {
+    if (done) *done = 0;
+    if (!write) eb->code = 0;
+    if (count < 1 || bad_range(first, last) || !ftags || !types || !bufs) {
+        eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!datatype_valid(types[i]) || !bufs[i]) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+    const int n = occ_range(first, last);
+    const int16_t record_index = index_of(recid);
+    std::vector<void*> addrs;
+    for (int f = 0; f < count; ++f) {
+        auto v = occ_addrs(bufs[f], types[f], n);
+        addrs.insert(addrs.end(), v.begin(), v.end());
+    }
+    if (write) {
+        int16_t other = 0;
+        if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
+            eb->code = data::kMismatch;
+            eb->arg1 = record_index;
+            eb->arg2 = other;
+            return;
+        }
+        eb->code = 0;
+        set_index(addrs.data(), int(addrs.size()), 0);
+    }
+    int16_t index = 0;
+    uint32_t version = 0;
+    std::vector<int16_t> sizes(size_t(count), 0), copy(types, types + count);
+    bool go = frame_enter(&recid, eb, &index, &version);
+    for (int f = 0; go && f < count; ++f) {
+        if (!datatype_is_vartext(types[f])) continue;
+        sizes[size_t(f)] = first_length(bufs[f]);
+        if (!write && sizes[size_t(f)] < 1) {
+            eb->code = kTextSize;
+            go = false;
+        } else if (version < 9) {
+            eb->code = kTooOld;
+            go = false;
+        }
+    }
+    if (go) {
+        for (int f = 0; f < count; ++f)
+            if (version < 7 && copy[size_t(f)] == DA_DT_XUST) {
+                copy[size_t(f)] = DA_DT_XTS;
+                if (write) each_occ(bufs[f], DA_DT_XUST, n, xust_to_xts_at);
+            }
+        MOccArgs a;
+        a.recid = recid;
+        a.count = count;
+        a.first = first;
+        a.last = last;
+        a.ftags.ptr = const_cast<int32_t*>(ftags);
+        a.ftags.count = u_int(count);
+        a.types.ptr = copy.data();
+        a.types.count = u_int(count);
+        a.sizes.ptr = sizes.data();
+        a.sizes.count = u_int(count);
+        std::vector<OccBuffer> occs(static_cast<size_t>(count));
+        for (int f = 0; f < count; ++f) {
+            occs[size_t(f)].type = copy[size_t(f)];
+            occs[size_t(f)].buf = bufs[f];
+            occs[size_t(f)].count = u_int(n);
+            occs[size_t(f)].room = n;
+        }
+        a.occs = write ? occs.data() : nullptr;
+        const bool old = version < 9;
+        uint32_t proc = write ? kProcMwdboccs : (old ? kProcMrdboccs : kProcMrdboccsEx);
+        xdrproc_t xa = write ? coder(xdr_MwdboccsArgs) : (old ? coder(xdr_MrdboccsArgs) : coder(xdr_MrdboccsExArgs));
+        xdrproc_t xr = write ? coder(xdr_MwdboccsResult) : coder(xdr_MrdboccsResult);
+        MOccResult r;
+        std::vector<int> decoded(size_t(count), 0);
+        int got = 0;
+        if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
+                if (!write) {
+                    for (auto& o : occs) o.count = 0;
+                    r.nocc = count;
+                    r.occs = occs.data();
+                }
+            })) {
+            got = r.done.present ? r.done.value : 0;
+            if (field_out && r.field_out.present) *field_out = r.field_out.value;
+            if (!write)
+                for (int f = 0; f < count; ++f) decoded[size_t(f)] = int(occs[size_t(f)].count);
+            copy_eb(r.eb, eb);
+            call_end(xr, &r);
+        }
+        DaFinishCall(eb);
+        if (done) *done = int16_t(got);
+        for (int f = 0; f < count; ++f) {
+            int m = write ? n : decoded[size_t(f)];
+            if (version < 7 && types[f] == DA_DT_XUST) each_occ(bufs[f], DA_DT_XUST, m, xts_to_xust_at);
+            if (!write && is_pointer_type(types[f])) {
+                auto v = occ_addrs(bufs[f], types[f], m);
+                set_index(v.data(), int(v.size()), index);
+            }
+        }
+    }
+    if (write) set_index(addrs.data(), int(addrs.size()), record_index);
+}
+
+}  // namespace
+}  // namespace vq34
+
+using namespace vq34;
+
+extern "C" {
+
+VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (eb) read_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (eb) {
+            eb->code = 0;
+            write_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
+        }
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first, int16_t last, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb) {
+    try {
+        if (eb) read_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb) {
+    try {
+        if (eb) {
+            eb->code = 0;
+            write_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
+        }
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb) {
+    try {
+        if (eb) x_occs(false, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb) {
+    try {
+        if (eb) x_occs(true, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                       int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb) {
+    try {
+        if (eb) m_occs(false, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                          int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb) {
+    try {
+        if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
+        eb->code = 0;
+        m_occs(true, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
+        return eb->code;
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+        return DA_NO_MEMORY;
+    }
+}
+
+VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* values32, const int16_t* types,
+                         int32_t a_value, int32_t b_value, void* const* ptrs, int16_t* out1, int16_t* out2,
+                         int16_t* out3, ERRBLOCK* eb) {
+    try {
+        if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
+        eb->code = 0;
+        if (n < 0 || (n > 0 && (!values32 || !types || !ptrs))) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return eb->code;
+        }
+        for (int i = 0; i < n; ++i)
+            if (!datatype_valid(types[i]) || !ptrs[i]) {
+                eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+                return eb->code;
+            }
+        int16_t index = 0;
+        uint32_t version = 0;
+        if (!frame_enter(&recid, eb, &index, &version)) return eb->code;
+        if (version < 7) {
+            eb->code = kTooOld;
+            return kTooOld;
+        }
+        InsOccArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        a.n = n;
+        a.a = a_value;
+        a.b = b_value;
+        a.longs.ptr = const_cast<int32_t*>(values32);
+        a.longs.count = u_int(n);
+        a.types.ptr = const_cast<int16_t*>(types);
+        a.types.count = u_int(n);
+        a.values.types = types;
+        a.values.count = n;
+        a.values.ptrs = const_cast<void**>(ptrs);
+        InsOccResult r;
+        if (call(kProcInsoccs, coder(xdr_InsoccsArgs), &a, coder(xdr_InsoccsResult), &r, sizeof r)) {
+            int16_t* outs[3] = {out1, out2, out3};
+            for (int i = 0; i < 3; ++i)
+                if (outs[i] && r.out[i].present) *outs[i] = r.out[i].value;
+            copy_eb(r.eb, eb);
+            call_end(coder(xdr_InsoccsResult), &r);
+        }
+        return DaFinishCall(eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+        return DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (!eb) return;
+        if (done) *done = 0;
+        int16_t index = 0;
+        if (!frame_enter(&recid, eb, &index)) return;
+        DelOccArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        a.first = first;
+        a.last = last;
+        DoneResult r;
+        if (call(kProcDeloccs, coder(xdr_DeloccsArgs), &a, coder(xdr_DoneResult), &r, sizeof r)) {
+            if (done) *done = r.done.present ? r.done.value : 0;
+            copy_eb(r.eb, eb);
+            call_end(coder(xdr_DoneResult), &r);
+        }
+        DaFinishCall(eb);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,438 @@
+// Field value reads and writes: RDBVALS, WDBVALS, MRDBVALS, MWDBVALS, RDBDATA.
+#include <cstring>
+#include <vector>
+
+#include "data/call.h"
+#include "data/values_wire.h"
+#include "servers/server.h"
+#include "util/timeconv.h"
+
+namespace vq34 {
+namespace {
+
+using data::call;
+using data::call_end;
+using data::copy_eb;
+
+constexpr int16_t kTextSize = -10;
+constexpr int16_t kTooOld = -21;
+constexpr int16_t kNoReply = -71;
+
+template <class R>
+xdrproc_t coder(bool_t (*f)(XDR*, R*)) {
+    return reinterpret_cast<xdrproc_t>(f);
+}
+
+// Server index that a record identifier names (0: the default server).
+int16_t index_of(int32_t id) {
+    int idx = id > 0 ? DaGetServerIndex(id) : 0;
+    return int16_t(idx ? idx : GET_DEFAULT_NODE());
+}
+
+// First record-pointer value (types -1, -2) with an identifier above 0 that
+// is not on server `index`; its index in *other.
+bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, int16_t* other) {
+    bool found = false;
+    value_walk(buf, types, count, [&](int, int16_t t, void* v) {
+        if (t != DA_DT_RECID && t != DA_DT_RECID_FT) return true;
+        int32_t id;
+        memcpy(&id, v, 4);
+        if (id > 0 && index_of(id) != index) {
+            *other = index_of(id);
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// The text-size list: the length member of every variable-text value, 0 for
+// the others. False when a variable-text value has a length below 1.
+bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16_t>* sizes) {
+    sizes->assign(size_t(count), 0);
+    bool ok = true;
+    value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
+        if (!datatype_is_vartext(t)) return true;
+        int16_t len;
+        memcpy(&len, static_cast<char*>(v) + sizeof(char*), 2);
+        (*sizes)[size_t(i)] = len;
+        if (len < 1) ok = false;
+        return ok;
+    });
+    return ok;
+}
+bool text_sizes_at(void* const* ptrs, const int16_t* types, int count, std::vector<int16_t>* sizes) {
+    sizes->assign(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        if (!datatype_is_vartext(types[i])) continue;
+        int16_t len;
+        memcpy(&len, static_cast<const char*>(ptrs[i]) + sizeof(char*), 2);
+        (*sizes)[size_t(i)] = len;
+        if (len < 1) return false;
+    }
+    return true;
+}
+
+bool has_vartext(const int16_t* types, int count) {
+    for (int i = 0; i < count; ++i)
+        if (datatype_is_vartext(types[i])) return true;
+    return false;
+}
+bool types_valid(const int16_t* types, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!datatype_valid(types[i])) return false;
+    return true;
+}
+
+// Timestamps of type -17 for servers below version 7, which know only -8.
+void xts_to_xust_at(void* v) {
+    XTS t;
+    XUST u;
+    memcpy(&t, v, 8);
+    util_xts_to_xust(&t, &u);
+    memcpy(v, &u, 8);
+}
+void xust_to_xts_at(void* v) {
+    XUST u;
+    XTS t;
+    memcpy(&u, v, 8);
+    util_xust_to_xts(&u, &t);
+    memcpy(v, &t, 8);
+}
+template <class F>
+void each_xust(void* buf, const int16_t* types, int count, F f) {
+    value_walk(buf, types, count, [&](int, int16_t t, void* v) {
+        if (t == DA_DT_XUST) f(v);
+        return true;
+    });
+}
+
+// The type list that is sent: the caller's, or below version 7 a copy with
+// every -17 replaced by -8.
+const int16_t* sent_types(const int16_t* types, int count, uint32_t version, std::vector<int16_t>* copy) {
+    if (version >= 7) return types;
+    copy->assign(types, types + count);
+    for (auto& t : *copy)
+        if (t == DA_DT_XUST) t = DA_DT_XTS;
+    return copy->data();
+}
+
+// Preconditions shared by the value calls: text sizes (-10) and the version
+// gate for variable text (-21). The text sizes go to *sizes.
+bool gates(void* buf, void* const* ptrs, const int16_t* types, int count, uint32_t version,
+           std::vector<int16_t>* sizes, ERRBLOCK* eb) {
+    bool ok = ptrs ? text_sizes_at(ptrs, types, count, sizes) : text_sizes_of(buf, types, count, sizes);
+    if (!ok) {
+        eb->code = kTextSize;
+        return false;
+    }
+    if (version < 9 && has_vartext(types, count)) {
+        eb->code = kTooOld;
+        return false;
+    }
+    return true;
+}
+
+struct Target {
+    int32_t recid;                // single-record calls
+    const RecidPair* pairs;       // multi-record calls (stripped copy), else null
+    const int32_t* ftags;
+};
+
+// One read of values into a value buffer (RDBVALS, MRDBVALS) on the
+// acquired server. Returns the number of values decoded.
+int read_values(const Target& tg, int16_t count, const int16_t* types, void* values, uint32_t version,
+                const std::vector<int16_t>& sizes, int16_t* done, ERRBLOCK* eb) {
+    std::vector<int16_t> copy;
+    const int16_t* sent = sent_types(types, count, version, &copy);
+    ValsArgs a;
+    a.recid = tg.recid;
+    a.count = count;
+    a.size_word = value_size_word(sent, count);
+    if (tg.pairs) {
+        a.pairs.ptr = const_cast<RecidPair*>(tg.pairs);
+        a.pairs.count = u_int(count);
+    } else {
+        a.ftags.ptr = const_cast<int32_t*>(tg.ftags);
+        a.ftags.count = u_int(count);
+    }
+    a.types.ptr = const_cast<int16_t*>(sent);
+    a.types.count = u_int(count);
+    a.sizes.ptr = const_cast<int16_t*>(sizes.data());
+    a.sizes.count = u_int(count);
+    const bool old = version < 9;
+    const uint32_t proc = tg.pairs ? (old ? kProcCMrdbvals : kProcMrdbvalsEx) : (old ? kProcCRdbvals : kProcRdbvalsEx);
+    const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMrdbvalsArgs) : coder(xdr_MrdbvalsExArgs))
+                                  : (old ? coder(xdr_CRdbvalsArgs) : coder(xdr_RdbvalsExArgs));
+    const xdrproc_t xr = old ? coder(xdr_CRdbvalsResult) : coder(xdr_RdbvalsExResult);
+    ValsReadResult r;
+    int decoded = 0;
+    if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
+            r.values.types = sent;
+            r.values.count = count;
+            r.values.buf = values;
+        })) {
+        decoded = old ? r.count : (r.done.present ? r.done.value : 0);
+        if (done) *done = r.done.present ? r.done.value : 0;
+        copy_eb(r.eb, eb);
+        call_end(xr, &r);
+    }
+    DaFinishCall(eb);
+    if (version < 7) each_xust(values, types, decoded, xts_to_xust_at);
+    return decoded;
+}
+
+// One write of values (WDBVALS, MWDBVALS) on the acquired server; the
+// record-pointer values are already stripped.
+void write_values(const Target& tg, int16_t count, const int16_t* types, void* values, uint32_t version,
+                  const std::vector<int16_t>& sizes, int16_t* done, ERRBLOCK* eb) {
+    std::vector<int16_t> copy;
+    const int16_t* sent = sent_types(types, count, version, &copy);
+    if (version < 7) each_xust(values, types, count, xust_to_xts_at);
+    ValsArgs a;
+    a.recid = tg.recid;
+    a.count = count;
+    a.size_word = value_size_word(sent, count);
+    if (tg.pairs) {
+        a.pairs.ptr = const_cast<RecidPair*>(tg.pairs);
+        a.pairs.count = u_int(count);
+    } else {
+        a.ftags.ptr = const_cast<int32_t*>(tg.ftags);
+        a.ftags.count = u_int(count);
+    }
+    a.types.ptr = const_cast<int16_t*>(sent);
+    a.types.count = u_int(count);
+    a.sizes.ptr = const_cast<int16_t*>(sizes.data());
+    a.sizes.count = u_int(count);
+    a.values.types = sent;
+    a.values.count = count;
+    a.values.buf = values;
+    const bool old = version < 9;
+    const uint32_t proc = tg.pairs ? (old ? kProcCMwdbvals : kProcMwdbvalsEx) : (old ? kProcCWdbvals : kProcWdbvalsEx);
+    const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMwdbvalsArgs) : coder(xdr_MwdbvalsExArgs))
+                                  : (old ? coder(xdr_CWdbvalsArgs) : coder(xdr_WdbvalsExArgs));
+    DoneResult r;
+    if (call(proc, xa, &a, coder(xdr_DoneResult), &r, sizeof r)) {
+        if (done) *done = r.done.present ? r.done.value : 0;
+        copy_eb(r.eb, eb);
+        call_end(coder(xdr_DoneResult), &r);
+    }
+    DaFinishCall(eb);
+    if (version < 7) each_xust(values, types, count, xts_to_xust_at);
+}
+
+// The pairs of a multi-record call: all on one server (an index of 0 counts
+// as the default). Fills a stripped copy; false with -1003 otherwise.
+bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std::vector<RecidPair>* stripped,
+                      ERRBLOCK* eb) {
+    *index = index_of(pairs[0].recid);
+    for (int i = 0; i < count; ++i) {
+        if (pairs[i].recid > 0 && index_of(pairs[i].recid) != *index) {
+            eb->code = data::kMismatch;
+            eb->arg1 = *index;
+            eb->arg2 = index_of(pairs[i].recid);
+            return false;
+        }
+    }
+    stripped->resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        int32_t id = pairs[i].recid;
+        (*stripped)[size_t(i)] = RecidPair{id > 0 ? DaGetRecordId(id) : id, pairs[i].ftag};
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace vq34
+
+using namespace vq34;
+
+extern "C" {
+
+VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (!eb) return;
+        if (done) *done = 0;
+        eb->code = 0;
+        if (count < 1 || !ftags || !types || !values || !types_valid(types, count)) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        int16_t index = 0;
+        uint32_t version = 0;
+        if (!frame_enter(&recid, eb, &index, &version)) return;
+        std::vector<int16_t> sizes;
+        if (!gates(values, nullptr, types, count, version, &sizes, eb)) return;
+        int16_t got = 0;
+        int n = read_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, &got, eb);
+        if (done) *done = got;
+        values_set_server_index(values, types, got < n ? got : n, index);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (!eb || count < 1) return;
+        if (!ftags || !types || !values || !types_valid(types, count)) {
+            if (done) *done = 0;
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        const int16_t record_index = index_of(recid);
+        int16_t other = 0;
+        if (foreign_value(values, types, count, record_index, &other)) {
+            eb->code = data::kMismatch;
+            eb->arg1 = record_index;
+            eb->arg2 = other;
+            return;
+        }
+        if (done) *done = 0;
+        values_set_server_index(values, types, count, 0);
+        int16_t index = 0;
+        uint32_t version = 0;
+        std::vector<int16_t> sizes;
+        if (frame_enter(&recid, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
+            write_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, done, eb);
+        values_set_server_index(values, types, count, record_index);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values,
+                       int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (done) *done = 0;
+        if (!eb || count < 1) return;
+        eb->code = 0;
+        if (!pairs || !types || !values || !types_valid(types, count)) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        int16_t index = 0;
+        std::vector<RecidPair> stripped;
+        if (!pairs_one_server(pairs, count, &index, &stripped, eb)) return;
+        int32_t id = DaEmbedServerIndex(0, index);
+        uint32_t version = 0;
+        if (!frame_enter(&id, eb, &index, &version)) return;
+        std::vector<int16_t> sizes;
+        if (!gates(values, nullptr, types, count, version, &sizes, eb)) return;
+        int16_t got = 0;
+        int n = read_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, &got, eb);
+        if (done) *done = got;
+        values_set_server_index(values, types, got < n ? got : n, index);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values,
+                       int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (done) *done = 0;
+        if (!eb) return;
+        *eb = ERRBLOCK{0, 0, 0};
+        if (count < 1) return;
+        if (!pairs || !types || !values || !types_valid(types, count)) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        int16_t index = 0;
+        std::vector<RecidPair> stripped;
+        if (!pairs_one_server(pairs, count, &index, &stripped, eb)) return;
+        int16_t other = 0;
+        if (foreign_value(values, types, count, index, &other)) {
+            eb->code = data::kMismatch;
+            eb->arg1 = index;
+            eb->arg2 = other;
+            return;
+        }
+        const int16_t list_index = index;
+        values_set_server_index(values, types, count, 0);
+        int32_t id = DaEmbedServerIndex(0, index);
+        uint32_t version = 0;
+        std::vector<int16_t> sizes;
+        if (frame_enter(&id, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
+            write_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, done, eb);
+        values_set_server_index(values, types, count, list_index);
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* const* ptrs,
+                      int16_t* done, ERRBLOCK* eb) {
+    try {
+        if (!eb) return;
+        *eb = ERRBLOCK{kNoReply, 0, 0};
+        if (done) *done = 0;
+        if (count < 1 || !ftags || !types || !ptrs || !types_valid(types, count)) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            if (!ptrs[i]) {
+                eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+                return;
+            }
+        int16_t index = 0;
+        uint32_t version = 0;
+        ERRBLOCK acq{};
+        if (!frame_enter(&recid, &acq, &index, &version)) {
+            *eb = ERRBLOCK{acq.code, acq.arg1, 0};
+            return;
+        }
+        std::vector<int16_t> sizes;
+        if (!gates(nullptr, ptrs, types, count, version, &sizes, eb)) return;
+        std::vector<int16_t> copy;
+        const int16_t* sent = sent_types(types, count, version, &copy);
+        ValsArgs a;
+        a.recid = recid;
+        a.count = count;
+        a.ftags.ptr = const_cast<int32_t*>(ftags);
+        a.ftags.count = u_int(count);
+        a.types.ptr = const_cast<int16_t*>(sent);
+        a.types.count = u_int(count);
+        a.sizes.ptr = sizes.data();
+        a.sizes.count = u_int(count);
+        const bool old = version < 9;
+        const xdrproc_t xa = old ? coder(xdr_RdbdataArgs) : coder(xdr_RdbdataExArgs);
+        const xdrproc_t xr = old ? coder(xdr_RdbdataResult) : coder(xdr_RdbdataExResult);
+        ValsReadResult r;
+        int decoded = 0;
+        int16_t got = 0;
+        if (call(old ? kProcRdbdata : kProcRdbdataEx, xa, &a, xr, &r, sizeof r, [&] {
+                r.ptrs.types = sent;
+                r.ptrs.count = count;
+                r.ptrs.ptrs = const_cast<void**>(ptrs);
+            })) {
+            decoded = old ? r.count : (r.done.present ? r.done.value : 0);
+            got = r.done.present ? r.done.value : 0;
+            if (r.eb.present)
+                copy_eb(r.eb, eb);
+            else
+                eb->code = 0;
+            call_end(xr, &r);
+        }
+        DaFinishCall(eb);
+        if (done) *done = got;
+        for (int i = 0; i < decoded; ++i) {
+            if (version < 7 && types[i] == DA_DT_XUST) xts_to_xust_at(ptrs[i]);
+            if (i < got && (types[i] == DA_DT_RECID || types[i] == DA_DT_RECID_FT)) {
+                int32_t id;
+                memcpy(&id, ptrs[i], 4);
+                id = data::embed(id, index);
+                memcpy(ptrs[i], &id, 4);
+            }
+        }
+    } catch (...) {
+        if (eb) eb->code = DA_NO_MEMORY;
+    }
+}
+
+}  // extern "C"

@@ -41,10 +41,13 @@ int read_file(const char* path) {
     }
     FILE* f = file.get();
 
+    // The table (and with it the thread's current server) is cleared before
+    // the failure is logged, so that the logging options of a server added
+    // from an earlier line cannot hide it.
     auto fail = [&](const char* fmt, int line_no) {
-        da_log(kLogError, fmt, line_no);
         file.reset();
         table_clear();
+        da_log(kLogError, fmt, line_no);
         return 0;
     };
 

@@ -110,6 +110,8 @@ TEST_F(ConfigFile, FailingLineEmptiesTheTable) {
         {line("a") + " /T=" + std::string(600, '1') + "\n" + line("b") + "\n",
          {"Error: Configuration line is longer than 511 characters.", "Error in configuration file line #1."}},
         {line("a") + "\n" + line("A") + "\n", {"Error in configuration file line #2."}},
+        // The failure is reported even when an earlier server turned its log off.
+        {line("quiet") + " /NOLOG\nlocalhost\n", {"Error in configuration file line #2."}},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));

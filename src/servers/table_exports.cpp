@@ -8,6 +8,7 @@
 
 #include "frame/log.h"
 #include "servers/config.h"
+#include "security/identity.h"
 #include "servers/connect.h"
 #include "servers/server.h"
 #include "servers/table_internal.h"
@@ -51,8 +52,12 @@ struct SlotGuard {
 };
 
 int32_t add_server(const char* line, ERRBLOCK* eb) {
-    // Identity of the process and the computer and module names: the
-    // connection family's identity step goes here.
+    // Identity of the process, then the computer and module names.
+    if (identity_from_process() != 0) {
+        set_eb(eb, DA_NO_SECURITY_CONTEXT, 0, 0);
+        return 0;
+    }
+    identity_note_names();
     if (!library_stopping()) background_start();
 
     DaServer* s = server_new();

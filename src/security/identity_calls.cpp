@@ -1,0 +1,217 @@
+// The identity procedures: the exchange at connection, REFRESHUSERCONTEXT(EX),
+// SetUserNameAndPassword and GetUserNameTest.
+#include <strings.h>
+
+#include <cstring>
+
+#include "frame/frame.h"
+#include "rpc/procedures.h"
+#include "security/base64.h"
+#include "security/identity.h"
+#include "security/identity_wire.h"
+#include "servers/remote_call.h"
+#include "servers/server.h"
+
+namespace vq34 {
+
+namespace {
+
+IdText plain(char* s) { return IdText{s, int16_t(strnlen(s, kIdentityText - 1))}; }
+
+// Sends one identity record; the status word, or -1 when the call failed.
+template <typename A>
+int32_t send_identity(uint32_t proc, bool_t (*coder)(XDR*, A*), const A* args) {
+    IdentityResult r;
+    if (remote_begin_typed(proc, coder, args, xdr_IdentityResult, &r) != 0) return -1;
+    const int32_t status = r.status;
+    remote_end_typed(xdr_IdentityResult, &r);
+    return status;
+}
+
+// The encoded domain and user of the refresh procedures (lengths count the terminator).
+struct EncodedPair {
+    char domain[kBase64MaxEncoded + 1];
+    char user[kBase64MaxEncoded + 1];
+    size_t domain_len = 0;
+    size_t user_len = 0;
+    bool encode(const char* d, const char* u) {
+        return base64_encode(d, d ? strnlen(d, kIdentityText) : 0, domain, &domain_len) &&
+               base64_encode(u, u ? strnlen(u, kIdentityText) : 0, user, &user_len);
+    }
+    IdentityPairArgs with_terminators() {
+        IdentityPairArgs a;
+        a.domain = IdText{domain, int16_t(domain_len + 1)};
+        a.user = IdText{user, int16_t(user_len + 1)};
+        return a;
+    }
+};
+
+// Letters compared without regard to case; the time taken does not depend
+// on where the texts differ.
+bool key_matches(const char* given, const char* expected) {
+    if (!given) return false;
+    const size_t n = strlen(expected);
+    const size_t m = strnlen(given, n + 1);
+    unsigned diff = unsigned(n ^ m);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char a = i < m ? static_cast<unsigned char>(given[i]) : 0;
+        unsigned char b = static_cast<unsigned char>(expected[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+        diff |= unsigned(a ^ b);
+    }
+    return diff == 0;
+}
+
+int32_t refresh(int32_t source, ERRBLOCK* eb) {
+    eb->code = 0;
+    // The identity of a COM client has no counterpart on this platform.
+    if (source != 0 || identity_from_process() != 0) {
+        eb->code = DA_NO_USER_CONTEXT;
+        return DA_NO_USER_CONTEXT;
+    }
+    int16_t index = 0;
+    uint32_t v = 0;
+    if (!frame_enter(nullptr, eb, &index, &v)) return eb->code;
+    IdentityCopy id;
+    identity_copy(&id);
+    if (v >= 11) {
+        EncodedPair enc;
+        if (!enc.encode(id.domain, id.user)) {
+            eb->code = DA_IDENTITY_ENCODE;
+            return DA_IDENTITY_ENCODE;
+        }
+        IdentityPairArgs a = enc.with_terminators();
+        send_identity(kProc_RefreshDomainAndUserNameEx, xdr_IdentityPairArgs, &a);
+    } else {
+        IdentityPairArgs a;
+        a.domain = plain(id.domain);
+        a.user = plain(id.user);
+        send_identity(kProc_RefreshDomainAndUserName, xdr_IdentityPairArgs, &a);
+    }
+    return DaFinishCall(eb);
+}
+
+int32_t refresh_ex(const char* key, const char* domain, const char* user, ERRBLOCK* eb) {
+    eb->code = 0;
+    char expected[512];
+    identity_refresh_key(expected, sizeof expected);
+    if (!key_matches(key, expected)) {
+        eb->code = DA_INVALID_KEY;
+        return DA_INVALID_KEY;
+    }
+    EncodedPair enc;
+    if (!enc.encode(domain, user)) {
+        eb->code = DA_IDENTITY_ENCODE;
+        return DA_IDENTITY_ENCODE;
+    }
+    int16_t index = 0;
+    uint32_t v = 0;
+    if (!frame_enter(nullptr, eb, &index, &v)) return eb->code;
+    if (v < 11) {
+        eb->code = DA_NOT_SUPPORTED_BY_SERVER;
+        return DA_NOT_SUPPORTED_BY_SERVER;
+    }
+    IdentityPairArgs a = enc.with_terminators();
+    send_identity(kProc_RefreshDomainAndUserNameEx, xdr_IdentityPairArgs, &a);
+    return DaFinishCall(eb);
+}
+
+int32_t user_name_test(char* text) {
+    if (!text || !probe_target()) return -1;
+    DaClearError();
+    // The caller's buffer is known to hold what it sent: the answer is cut to that.
+    const size_t room = strlen(text);
+    UserNameTestArgs a;
+    a.text = text;
+    UserNameTestResult r;
+    if (remote_begin_typed(kProc_GetUserNameTest, xdr_UserNameTestArgs, &a, xdr_UserNameTestResult, &r) != 0)
+        return -1;
+    const int32_t status = r.status;
+    const char* answer = r.text ? r.text : "";
+    size_t n = strnlen(answer, room);
+    std::memcpy(text, answer, n);
+    text[n] = '\0';
+    remote_end_typed(xdr_UserNameTestResult, &r);
+    return status;
+}
+
+}  // namespace
+
+int identity_exchange(uint32_t version) {
+    IdentityCopy id;
+    identity_copy(&id);
+    if (!id.known) return DA_NO_SECURITY_CONTEXT;
+    if (version < 6) return 0;
+    int32_t status;
+    if (version < 8) {
+        IdentityPairArgs a;
+        a.domain = plain(id.domain);
+        a.user = plain(id.user);
+        status = send_identity(kProc_SendDomainAndUserName, xdr_IdentityPairArgs, &a);
+    } else if (version < 11) {
+        IdentityQuadArgs a;
+        a.domain = plain(id.domain);
+        a.user = plain(id.user);
+        a.computer = plain(id.computer);
+        a.program = plain(id.program);
+        status = send_identity(kProc_SendDomainAndUserNameEx, xdr_IdentityQuadArgs, &a);
+    } else {
+        char domain[kBase64MaxEncoded + 1];
+        char user[kBase64MaxEncoded + 1];
+        size_t dn = 0, un = 0;
+        if (!base64_encode(id.domain, strlen(id.domain), domain, &dn) || !base64_encode(id.user, strlen(id.user), user, &un))
+            return DA_IDENTITY_ENCODE;
+        IdentityQuadArgs a;
+        a.domain = IdText{domain, int16_t(dn)};
+        a.user = IdText{user, int16_t(un)};
+        a.computer = plain(id.computer);
+        a.program = plain(id.program);
+        status = send_identity(kProc_SendEncodedDomainAndUserNameEx, xdr_IdentityQuadArgs, &a);
+    }
+    // 0 refuses; anything else (a failed call too) accepts.
+    return status == 0 ? DA_NO_SECURITY_CONTEXT : 0;
+}
+
+}  // namespace vq34
+
+extern "C" {
+
+VQ34_API int32_t SetUserNameAndPassword(const char* domain, const char* user, const char* password) {
+    try {
+        vq34::identity_set(domain, user, password);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+VQ34_API int32_t REFRESHUSERCONTEXT(int32_t source, ERRBLOCK* eb) {
+    if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
+    try {
+        return vq34::refresh(source, eb);
+    } catch (...) {
+        eb->code = DA_NO_USER_CONTEXT;
+        return DA_NO_USER_CONTEXT;
+    }
+}
+
+VQ34_API int32_t REFRESHUSERCONTEXTEX(const char* key, const char* domain, const char* user, ERRBLOCK* eb) {
+    if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
+    try {
+        return vq34::refresh_ex(key, domain, user, eb);
+    } catch (...) {
+        eb->code = DA_NO_SECURITY_CONTEXT;
+        return DA_NO_SECURITY_CONTEXT;
+    }
+}
+
+VQ34_API int32_t GetUserNameTest(char* text) {
+    try {
+        return vq34::user_name_test(text);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,21 @@
+// The background connection thread beyond its start and stop (internal).
+#pragma once
+
+#include <cstdint>
+
+namespace vq34 {
+
+// Runs one pass in the calling thread: entries in state 0 or 4 are
+// connected, connected entries without calls since the last pass have their
+// round trip measured. The calling thread's default and current servers
+// are the same afterwards as before.
+void background_pass();
+
+// Wakes the background thread for a pass now.
+void background_wake();
+
+// Whether the thread runs; how many passes it has completed.
+bool background_running();
+uint64_t background_passes();
+
+}  // namespace vq34

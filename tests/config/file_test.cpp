@@ -91,6 +91,17 @@ TEST_F(ConfigFile, CommentsBlankLinesAndLineEnds) {
     EXPECT_EQ(aliases(), (std::vector<std::string>{"ONE", "TWO", "THREE"}));
 }
 
+// Reading stops after 1023 lines; what follows is ignored with a warning.
+TEST_F(ConfigFile, AtMost1023Lines) {
+    std::string text;
+    for (int i = 0; i < 1022; ++i) text += "#\n";
+    text += line("last") + "\nlocalhost\n";
+    std::string path = dir.write("servers.cfg", text);
+    EXPECT_EQ(vq34::config_read_file(path.c_str()), 1);
+    EXPECT_EQ(aliases(), std::vector<std::string>{"LAST"});
+    EXPECT_TRUE(log_file().has("Warning: Configuration file has more than 1023 lines; line #1024 and later are ignored."));
+}
+
 TEST_F(ConfigFile, ReadingClearsTheTableFirst) {
     ASSERT_GT(DaAddServer(line("before").c_str(), nullptr), 0);
     std::string path = dir.write("servers.cfg", line("after") + "\n");

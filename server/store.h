@@ -1,0 +1,245 @@
+// The record store of velquor34d: an in-memory database of definitions,
+// records, fields and repeat areas, loaded from a database file
+// (docs/database-file.md) and read and written by the data procedures.
+//
+// Model
+//   Record      identifier 1..2^21-1, short name (<= 24 characters), long name
+//               (<= 256), definition record, one slot per field of its
+//               definition. Identifier 1 is the built-in definition
+//               "DefinitionDef", of which every definition record is an
+//               instance (and which is its own definition).
+//   Field tag   one per field-tag name, made by the store: bits 0..15 the
+//               field number (1..65535), bits 16..30 an occurrence number
+//               (0 = none given). A tag is always > 0.
+//   Field       native data type (any code of the data-type table), an
+//               occurrence count (1 unless the field belongs to a repeat
+//               area), text capacity for the text types.
+//   Repeat area fields of a definition that share one occurrence count; the
+//               count is per record and changes by inserting and deleting
+//               occurrences.
+//   Occurrence  the value, two 16-bit status words and the time of its last
+//               change (microseconds since 1970, UTC).
+//
+// Every value travels as a Value: a value of one data type, in the form the
+// wire and the callers' buffers give it. Reading converts the stored value
+// into the asked type, writing converts the given value into the field's
+// native type; a conversion that cannot be made exactly enough (a number out
+// of the target's range, a text that is not a number, a time before 1972) is
+// refused with a status, never wrapped.
+//
+// Thread safety: every public member may be called from any thread; one
+// reader/writer lock guards the whole store, and each call (also the list
+// calls) runs under it once, so a call sees and leaves a consistent store.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velquor34_api.h"
+
+namespace vq34::store {
+
+// ---- status codes of the store (database status codes) ---------------------
+enum Status : int16_t {
+    kOk = 0,
+    kArgRange = -3,       // an argument is out of range (count, range, data type list)
+    kNoRecord = -4,       // arg1: the record identifier that names no record
+    kNotDefinition = -6,  // arg1: the record that is not a definition record
+    kNoField = -7,        // arg1: the record, arg2: the field tag it does not have
+    kTextSize = -10,      // a text size below 1 for a text data type
+    kBadType = -11,       // arg1: a data-type code that is not valid
+    kTypeMismatch = -12,  // arg1: the field's native type, arg2: the asked type
+    kBadText = -13,       // a text that cannot be read as the field's type (arg1: field type)
+    kNameNotFound = -15,  // a name that no record or field tag has
+    kValueRange = -16,    // a value that does not fit the target type (arg1: target type)
+    kNotSupported = -21,  // a data type or call not supported at the reported version
+    kOccRange = -24,      // arg1: the record, arg2: the occurrence outside 1..count
+    kNotRepeated = -25,   // arg1: the record whose field is not in a repeat area
+    kNoTarget = -28,      // arg1: the record named by a record-pointer value, which does not exist
+    kIdInUse = -30,       // arg1: the record identifier that is already used
+    kAreaFull = -31,      // arg1: the record whose repeat area cannot grow further
+};
+
+// Text of a store status (a printf format taking arg1 and then arg2 when it
+// has %d conversions), or null when the code is not the store's.
+const char* status_text(int16_t code);
+// The formatted message of an error block (at most `max` characters), empty
+// when the code is not the store's.
+std::string status_message(const ERRBLOCK& eb, size_t max = 77);
+
+constexpr int32_t kMaxRecordId = (1 << 21) - 1;
+constexpr int kMaxShortName = 24;
+constexpr int kMaxLongName = 256;
+constexpr int kMaxOccurrences = 32767;
+constexpr int kMaxTextLen = 32767;
+constexpr int32_t kDefinitionDefId = 1;
+
+// ---- data types ---------------------------------------------------------------
+// True for -24..-1 and 1..600. (Sizes and the value-buffer rule: rpc/wire.h.)
+bool type_valid(int16_t type);
+// The type carries a text (1..600, -22, -23, -24).
+inline bool type_is_text(int16_t t) { return (t >= 1 && t <= 600) || (t <= -22 && t >= -24); }
+inline bool type_is_vartext(int16_t t) { return t <= -22 && t >= -24; }
+// Name of a type for messages and the database file ("double", "char(16)", ...).
+std::string type_name(int16_t type);
+// Parses a type name of the database file; 0 when unknown. *cap gets the text
+// capacity of "text(N)" (0 when not given).
+int16_t type_parse(std::string_view s, int* cap);
+
+// Field tags.
+inline int32_t ft_make(int field_no, int occ) { return int32_t((uint32_t(occ) << 16) | uint32_t(field_no)); }
+inline int ft_field(int32_t ft) { return int(uint32_t(ft) & 0xFFFFu); }
+inline int ft_occ(int32_t ft) { return int((uint32_t(ft) >> 16) & 0x7FFFu); }
+
+// One value of one data type, as callers give and get it. Which members
+// count depends on the type:
+//   -1 i (record id); -2 i (record id), ft; -3 i (short); -4, -7 i;
+//   -5 f; -6 d; -8 t (XTS as ts, cycle); -17 t (XUST as seconds, microseconds);
+//   -9..-16 and -18..-21: the main value as above (i, f or d), w[0], w[1]
+//   (the status words) and, from -13 on, t (XTS up to -16, XUST from -18);
+//   1..600: text (exactly n characters on reads, blank-padded);
+//   -22..-24: text, w[0], w[1], and t (XTS for -23, XUST for -24).
+// Further 16-bit words of a type (the third of -22, the fourth of -18, the
+// last two of -21) are 0.
+struct Value {
+    int16_t type = 0;
+    int32_t i = 0;
+    int32_t ft = 0;
+    float f = 0;
+    double d = 0;
+    int32_t t[2] = {0, 0};
+    int16_t w[4] = {0, 0, 0, 0};
+    std::string text;
+};
+
+// A reference to one field of one record (plain identifiers, no server index).
+struct Ref {
+    int32_t recid = 0;
+    int32_t ft = 0;
+};
+
+// One field as described by GETFLDNAMS and the name calls.
+struct FieldInfo {
+    int32_t ft = 0;         // tag without occurrence
+    std::string name;
+    int16_t type = 0;       // native type
+    int16_t occurrences = 1;
+    bool repeated = false;
+    std::string area;       // repeat area name, empty when not repeated
+};
+
+class Store {
+public:
+    Store();
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // ---- loading ----
+    // Replaces the contents with the database text. On error returns false
+    // and `err` gets "<source>:<line>: <message>"; the store is then empty
+    // (only DefinitionDef).
+    bool load_text(std::string_view text, const std::string& source, std::string* err);
+    bool load_file(const std::string& path, std::string* err);
+
+    // The clock used for the time of a change (microseconds since 1970);
+    // tests set a fixed one.
+    void set_clock(std::function<int64_t()> now_us);
+
+    // ---- values (the field tag's occurrence number selects the
+    // occurrence of a repeated field; 0 means occurrence 1) ----
+    // Reads one value; `text_size` bounds the text of -22..-24 (below 1:
+    // kTextSize). `v.type` says the type asked.
+    ERRBLOCK read(const Ref& r, Value& v, int text_size = kMaxTextLen) const;
+    ERRBLOCK write(const Ref& r, const Value& v);
+    // Lists under one lock: processes in order, stops at the first failure.
+    // *done gets the number processed. `text_sizes` may be empty (then no
+    // bound beyond the maximum).
+    ERRBLOCK read_list(const std::vector<Ref>& refs, std::vector<Value>& vals,
+                       const std::vector<int16_t>& text_sizes, int16_t* done) const;
+    ERRBLOCK write_list(const std::vector<Ref>& refs, const std::vector<Value>& vals, int16_t* done);
+
+    // ---- occurrences ----
+    // Reads occurrences first..last of one field as `type` into `out`
+    // (which is cleared). Occurrences past the current count stop the read
+    // with kOccRange (arg2 the first missing occurrence); *done the number read.
+    ERRBLOCK read_occs(int32_t recid, int32_t ft, int first, int last, int16_t type, int text_size,
+                       std::vector<Value>& out, int16_t* done) const;
+    // Writes vals[k] to occurrence first + k. The range is checked first
+    // (nothing written when it is not inside 1..count); a value that cannot
+    // be converted stops the write. *done the number written.
+    ERRBLOCK write_occs(int32_t recid, int32_t ft, int first, const std::vector<Value>& vals, int16_t* done);
+    // Per-occurrence forms (I and X procedures): every occurrence gets its own
+    // status in `ebs`; the call's status is that of the first failure.
+    ERRBLOCK read_occs_each(int32_t recid, int32_t ft, int first, int last, const std::vector<int16_t>& types,
+                            int text_size, const std::vector<int16_t>& text_sizes, std::vector<Value>& out,
+                            std::vector<ERRBLOCK>& ebs, int16_t* done) const;
+    ERRBLOCK write_occs_each(int32_t recid, int32_t ft, int first, const std::vector<Value>& vals,
+                             std::vector<ERRBLOCK>& ebs, int16_t* done);
+    // Several fields over one range, all under one lock (M procedures).
+    // *failed gets the 1-based position of the field that failed (0: none).
+    ERRBLOCK read_occs_multi(int32_t recid, const std::vector<int32_t>& fts, const std::vector<int16_t>& types,
+                             const std::vector<int16_t>& text_sizes, int first, int last,
+                             std::vector<std::vector<Value>>& out, int16_t* done, int16_t* failed) const;
+    ERRBLOCK write_occs_multi(int32_t recid, const std::vector<int32_t>& fts, int first,
+                              const std::vector<std::vector<Value>>& vals, int16_t* done, int16_t* failed);
+    // Inserts `count` occurrences into the repeat area of `ft` before
+    // occurrence `before` (below 1 or past the count: at the end), then writes
+    // vals[k] into field fts[k] (0: `ft`) of the first new occurrence.
+    // out3: first new occurrence, new count, values written. All or nothing.
+    ERRBLOCK insert_occs(int32_t recid, int32_t ft, int before, int count, const std::vector<int32_t>& fts,
+                         const std::vector<Value>& vals, int16_t out3[3]);
+    // Deletes occurrences first..last of the repeat area of `ft`; *done the
+    // number deleted. Nothing is deleted unless the whole range exists.
+    ERRBLOCK delete_occs(int32_t recid, int32_t ft, int first, int last, int16_t* done);
+    // Current occurrence count of the field (1 for a field outside a repeat
+    // area); kNoRecord/kNoField as read does.
+    ERRBLOCK occurrence_count(int32_t recid, int32_t ft, int* count) const;
+
+    // ---- names, identifiers, field tags ----
+    // Record with this short or long name (case-insensitive, trailing
+    // blanks and NULs ignored); -1 when none.
+    int32_t find_record(std::string_view name) const;
+    // Field tag of a field-tag name, optionally followed by an occurrence
+    // number ("LEVEL" or "LEVEL 3"); 0 when none.
+    int32_t find_field_tag(std::string_view name) const;
+    // "RECORD FIELD [OCC]": record and field tag; the field must belong to
+    // the record. "RECORD FIELD1 FIELD2" also gives the second field's tag in
+    // *ft2 (when ft2 is given). Status kNameNotFound / kNoField.
+    ERRBLOCK decode_record_field(std::string_view text, int32_t* recid, int32_t* ft, int32_t* ft2) const;
+    // Names of a record (empty when the record does not exist).
+    bool record_names(int32_t recid, std::string* short_name, std::string* long_name) const;
+    // Name of a field tag (without occurrence); empty when unknown.
+    std::string field_tag_name(int32_t ft) const;
+    // The field belongs to the record (and its occurrence is within the count).
+    ERRBLOCK check_field(int32_t recid, int32_t ft) const;
+    // Definition record of a record; 0 when there is no such record.
+    int32_t definition_of(int32_t recid) const;
+    // Largest record identifier in use.
+    int32_t max_record_id() const;
+    bool record_exists(int32_t recid) const;
+    // Fields of the record's definition (of the record itself when it is a
+    // definition record), with the record's current occurrence counts.
+    ERRBLOCK fields_of(int32_t recid, std::vector<FieldInfo>& out) const;
+    // Moves a record to a new identifier; record-pointer values naming it are
+    // moved along.
+    ERRBLOCK change_record_id(int32_t from, int32_t to);
+    // Number of records (definition records and DefinitionDef included).
+    size_t record_count() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The demonstration plant's database text (server/plants/demo.db, built in).
+std::string_view demo_database();
+
+}  // namespace vq34::store

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rpc/client_errors.h"  // a client's last status, system error and failure text
+
 struct RpcClient;  // one connection's client handle (opaque)
 
 namespace vq34 {

@@ -1,0 +1,333 @@
+// The runtime layer against real velquor34d processes (and rpcbind).
+#include <gtest/gtest.h>
+#include <rpc/pmap_clnt.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rpc/procedures.h"
+#include "rpc/runtime.h"
+#include "rpc/wire.h"
+#include "server_process.h"
+#include "servers/handshake_wire.h"
+
+using namespace vq34;
+using vq34test::PortmapperGuard;
+using vq34test::ServerProcess;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template <class A, class R>
+int call(RpcClient* c, uint32_t proc, bool_t (*xa)(XDR*, A*), A* a, bool_t (*xr)(XDR*, R*), R* r,
+         RpcTimeout t = {5, 0}) {
+    return rpc_call(c, proc, reinterpret_cast<RpcCoder>(xa), a, reinterpret_cast<RpcCoder>(xr), r, t);
+}
+
+int server_version(RpcClient* c, int32_t* version, RpcTimeout t = {5, 0}) {
+    LeadArgs a;
+    ServerVersionResult r;
+    int st = call(c, kProc_GetDAServerVersion, xdr_lead_args, &a, xdr_server_version_result, &r, t);
+    *version = r.version.present ? r.version.value : -1;
+    return st;
+}
+
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// A request of `n` doubles (to fill the socket buffers of a server that does
+// not read).
+struct Bulk {
+    std::vector<double> v;
+};
+bool_t xdr_bulk(XDR* x, Bulk* b) { return xdr_doubles(x, b->v.data(), u_int(b->v.size())); }
+bool_t xdr_none(XDR*, void*) { return TRUE; }
+
+int bulk_call(RpcClient* c, size_t n, RpcTimeout t) {
+    Bulk b;
+    b.v.assign(n, 1.25);
+    int dummy = 0;
+    return rpc_call(c, kProc_GetDAServerVersion, reinterpret_cast<RpcCoder>(&xdr_bulk), &b,
+                    reinterpret_cast<RpcCoder>(&xdr_none), &dummy, t);
+}
+
+std::atomic<int> g_sigpipes{0};
+extern "C" void count_sigpipe(int) { g_sigpipes.fetch_add(1); }
+
+}  // namespace
+
+TEST(RuntimeIntegration, HandshakeCallsAndRecordFile) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start_recording({"--protocol-version", "9"}));
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(rpc_client_program(c), kDatabaseProgram);
+    EXPECT_EQ(rpc_client_version(c), 5u);
+
+    int32_t version = 0;
+    EXPECT_EQ(server_version(c, &version), 0);
+    EXPECT_EQ(version, 9);
+
+    InitDaArgs ia;
+    ia.group = 10014;
+    ia.start_param = 300;
+    InitDaResult ir;
+    ASSERT_EQ(call(c, kProc_init_da, xdr_init_da_args, &ia, xdr_init_da_result, &ir), 0);
+    EXPECT_EQ(ir.status, 1);
+    EXPECT_EQ(ir.pid.value, srv.pid());
+
+    RoundTripArgs ra;
+    RoundTripResult rr;
+    ASSERT_EQ(call(c, kProc_GetNetWorkRoundTripTime, xdr_round_trip_args, &ra, xdr_round_trip_result, &rr), 0);
+    EXPECT_EQ(rr.status, 0);
+    EXPECT_TRUE(rr.tick.present);
+    EXPECT_LT(rr.elapsed_ms, 2000u);
+
+    ErrmessArgs ea;
+    ea.eb.set(ERRBLOCK{-2, 0, 0});
+    ErrmessResult er;
+    ASSERT_EQ(call(c, kProc_r_errmess, xdr_errmess_args, &ea, xdr_errmess_result, &er), 0);
+    ASSERT_TRUE(er.length.present);
+    EXPECT_EQ(std::string(er.text, size_t(er.length.value)),
+              "Client machine not authorized to access database server.");
+
+    int32_t st = 0, err = 0;
+    ASSERT_EQ(rpc_client_last_error(c, &st, &err), 1);
+    EXPECT_EQ(st, 0);
+    rpc_client_destroy(c);
+
+    auto lines = srv.record_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"303", "5", "GetDAServerVersion"}));
+    EXPECT_EQ(lines[1], (std::vector<std::string>{"1", "5", "init_da", "group=10014", "start=300"}));
+    EXPECT_EQ(lines[2][0], "295");
+    EXPECT_EQ(lines[3], (std::vector<std::string>{"158", "5", "r_errmess", "eb_present=1", "code=-2", "arg1=0",
+                                                  "arg2=0"}));
+}
+
+TEST(RuntimeIntegration, RefusedAndUnknownProceduresGiveStatus10AndKeepTheConnection) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--refuse", "303", "--versions", "1-5"}));
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    int32_t version = 0;
+    EXPECT_EQ(server_version(c, &version), kRpcProcUnavail);
+    LeadArgs a;
+    StatusResult r;
+    EXPECT_EQ(call(c, kProc_c_rdbvals, xdr_lead_args, &a, xdr_status_result, &r), kRpcProcUnavail);
+    char text[200];
+    EXPECT_NE(std::string(rpc_client_error_text(c, "GetDAServerVersion_V1", text, sizeof text))
+                  .find("GetDAServerVersion_V1: "),
+              std::string::npos);
+    // Still usable.
+    EXPECT_EQ(call(c, kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r), 0);
+    EXPECT_EQ(r.status, 1);
+    rpc_client_destroy(c);
+
+    // A version the server does not serve.
+    RpcClient* v6 = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 6, {5, 0});
+    ASSERT_NE(v6, nullptr);
+    EXPECT_EQ(call(v6, kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r), kRpcProgVersMismatch);
+    rpc_client_destroy(v6);
+}
+
+TEST(RuntimeIntegration, StalledProcedureTimesOutWithinTheTimeout) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--stall", "303:3000"}));
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    int32_t version = 0;
+    auto t0 = Clock::now();
+    EXPECT_EQ(server_version(c, &version, {0, 300000}), kRpcTimedOut);
+    double ms = ms_since(t0);
+    EXPECT_GE(ms, 250.0);
+    EXPECT_LT(ms, 1500.0);
+
+    // The handle's own time-out governs later calls.
+    ASSERT_TRUE(rpc_client_set_timeout(c, {0, 200000}));
+    RpcTimeout got{};
+    ASSERT_TRUE(rpc_client_get_timeout(c, &got));
+    EXPECT_EQ(got.usec, 200000);
+    t0 = Clock::now();
+    EXPECT_EQ(server_version(c, &version, {60, 0}), kRpcTimedOut);
+    EXPECT_LT(ms_since(t0), 1500.0);
+    rpc_client_destroy(c);
+}
+
+TEST(RuntimeIntegration, SendingToAStoppedServerIsBoundedByTheTimeout) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    srv.pause();
+    auto t0 = Clock::now();
+    int st = bulk_call(c, 4 * 1024 * 1024, {0, 500000});  // 32 MiB: far above the socket buffers
+    double ms = ms_since(t0);
+    srv.resume();
+    EXPECT_EQ(st, kRpcTimedOut);
+    EXPECT_LT(ms, 2000.0);
+    // The stream is out of step now: the handle refuses further calls at once.
+    int32_t version = 0;
+    EXPECT_EQ(server_version(c, &version), kRpcCantSend);
+    rpc_client_destroy(c);
+}
+
+TEST(RuntimeIntegration, KilledServerFailsWithoutSigpipe) {
+    struct sigaction sa {}, old {};
+    sa.sa_handler = count_sigpipe;
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &sa, &old), 0);
+    g_sigpipes = 0;
+
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    int32_t version = 0;
+    ASSERT_EQ(server_version(c, &version), 0);
+    srv.kill_now();
+    // A large request makes later writes hit the reset connection (EPIPE).
+    int st = bulk_call(c, 1024 * 1024, {2, 0});
+    EXPECT_TRUE(st == kRpcCantSend || st == kRpcCantRecv) << st;
+    int32_t status = 0, err = 0;
+    rpc_client_last_error(c, &status, &err);
+    EXPECT_EQ(status, st);
+    EXPECT_EQ(server_version(c, &version), kRpcCantSend);
+    rpc_client_destroy(c);
+
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    EXPECT_EQ(g_sigpipes.load(), 0);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE));  // the thread's mask is as it was
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST(RuntimeIntegration, CreationFailuresAreReported) {
+    // A port where nothing listens.
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    uint16_t port = srv.port;
+    srv.stop();
+    EXPECT_EQ(rpc_client_create("127.0.0.1", port, kDatabaseProgram, 5, {2, 0}), nullptr);
+    int32_t err = 0;
+    EXPECT_EQ(rpc_create_last_status(&err), kRpcSystemError);
+    EXPECT_EQ(err, ECONNREFUSED);
+    char text[200];
+    EXPECT_EQ(std::string(rpc_create_error_text("DA", text, sizeof text)).rfind("DA: ", 0), 0u);
+    // An unknown host.
+    EXPECT_EQ(rpc_client_create("no-such-host.invalid", 1000, kDatabaseProgram, 5, {2, 0}), nullptr);
+    EXPECT_EQ(rpc_create_last_status(nullptr), kRpcUnknownHost);
+    EXPECT_EQ(rpc_client_create(nullptr, 1000, kDatabaseProgram, 5, {2, 0}), nullptr);
+    // A null client.
+    LeadArgs a;
+    StatusResult r;
+    EXPECT_EQ(call(static_cast<RpcClient*>(nullptr), kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r),
+              kRpcFailed);
+}
+
+TEST(RuntimeIntegration, PortMappedServer) {
+    PortmapperGuard pm;
+    if (!pm.ensure()) GTEST_SKIP() << "no port mapper available";
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--portmap", "--versions", "1-5"}));
+    RpcClient* c = rpc_client_create("127.0.0.1", 0, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    int32_t version = 0;
+    EXPECT_EQ(server_version(c, &version), 0);
+    EXPECT_EQ(version, 12);
+    rpc_client_destroy(c);
+    // Stopping it releases its registration.
+    EXPECT_EQ(srv.stop(), 0);
+    EXPECT_EQ(rpc_client_create("127.0.0.1", 0, kDatabaseProgram, 5, {5, 0}), nullptr);
+    EXPECT_EQ(rpc_create_last_status(nullptr), kRpcProgNotRegistered);
+}
+
+namespace {
+// An in-process service: procedure 1 doubles a long, 2 stops the loop.
+void echo_dispatch(svc_req* rq, SVCXPRT* xprt, void* ctx) {
+    auto* served = static_cast<std::atomic<int>*>(ctx);
+    served->fetch_add(1);
+    if (rq->rq_proc != 1) {
+        svcerr_noproc(xprt);
+        return;
+    }
+    int32_t v = 0;
+    if (!svc_getargs(xprt, reinterpret_cast<xdrproc_t>(xdr_int32_t), reinterpret_cast<caddr_t>(&v))) {
+        svcerr_decode(xprt);
+        return;
+    }
+    int32_t out = v * 2;
+    svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_int32_t), reinterpret_cast<caddr_t>(&out));
+}
+}  // namespace
+
+TEST(RuntimeIntegration, ServiceOnItsOwnThreadServesManyClients) {
+    std::atomic<int> served{0};
+    RpcServiceOptions o;
+    o.program = 0x20000099;
+    o.loopback_only = true;
+    RpcService* s = rpc_service_open(o, echo_dispatch, &served);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(rpc_service_start(s));
+    std::vector<std::thread> ts;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t) {
+        ts.emplace_back([&, t] {
+            RpcClient* c = rpc_client_create("127.0.0.1", rpc_service_port(s), o.program, 1, {5, 0});
+            if (c == nullptr) return;
+            for (int i = 0; i < 20; ++i) {
+                int32_t in = t * 100 + i, out = 0;
+                if (call(c, 1, xdr_int32_t, &in, xdr_int32_t, &out) == 0 && out == in * 2) ok.fetch_add(1);
+            }
+            int32_t in = 0, out = 0;
+            if (call(c, 9, xdr_int32_t, &in, xdr_int32_t, &out) == kRpcProcUnavail) ok.fetch_add(1);
+            rpc_client_destroy(c);
+        });
+    }
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(ok.load(), 4 * 21);
+    EXPECT_EQ(served.load(), 4 * 21);
+    // Wrong program on the same port.
+    RpcClient* wrong = rpc_client_create("127.0.0.1", rpc_service_port(s), o.program + 1, 1, {5, 0});
+    ASSERT_NE(wrong, nullptr);
+    int32_t in = 1, out = 0;
+    EXPECT_EQ(call(wrong, 1, xdr_int32_t, &in, xdr_int32_t, &out), kRpcProgUnavail);
+    rpc_client_destroy(wrong);
+    rpc_service_close(s);
+}
+
+TEST(RuntimeIntegration, TransientProgramNumberIsClaimedAndReleased) {
+    PortmapperGuard pm;
+    if (!pm.ensure()) GTEST_SKIP() << "no port mapper available";
+    std::atomic<int> served{0};
+    RpcServiceOptions o;
+    o.transient = true;
+    RpcService* a = rpc_service_open(o, echo_dispatch, &served);
+    ASSERT_NE(a, nullptr);
+    RpcService* b = rpc_service_open(o, echo_dispatch, &served);  // same pid: the next free number
+    ASSERT_NE(b, nullptr);
+    uint32_t pa = rpc_service_program(a), pb = rpc_service_program(b);
+    EXPECT_GE(pa, 0x40000000u);
+    EXPECT_LE(pa, 0x5FFFFFFFu);
+    EXPECT_NE(pa, pb);
+    ASSERT_TRUE(rpc_service_start(a));
+    RpcClient* c = rpc_client_create("127.0.0.1", 0, pa, 1, {5, 0});  // found through the port mapper
+    ASSERT_NE(c, nullptr);
+    int32_t in = 21, out = 0;
+    EXPECT_EQ(call(c, 1, xdr_int32_t, &in, xdr_int32_t, &out), 0);
+    EXPECT_EQ(out, 42);
+    rpc_client_destroy(c);
+    rpc_service_close(a);
+    rpc_service_close(b);
+    EXPECT_EQ(rpc_client_create("127.0.0.1", 0, pa, 1, {5, 0}), nullptr);
+    EXPECT_EQ(rpc_create_last_status(nullptr), kRpcProgNotRegistered);
+}

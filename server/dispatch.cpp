@@ -43,6 +43,8 @@ bool_t xdr_nothing(XDR*, void*) { return TRUE; }
 
 }  // namespace
 
+std::atomic<bool> g_stop_requested{false};
+
 const ServerOptions& options() { return g_options; }
 ServerOptions& mutable_options() { return g_options; }
 void refuse_procedure(uint32_t proc) { g_refused.insert(proc); }
@@ -131,7 +133,11 @@ void dispatch(svc_req* r, SVCXPRT* xprt, void*) {
         return;
     }
     auto st = g_stall_ms.find(rq.proc);
-    if (st != g_stall_ms.end() && st->second > 0) std::this_thread::sleep_for(std::chrono::milliseconds(st->second));
+    if (st != g_stall_ms.end() && st->second > 0) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(st->second);
+        while (!g_stop_requested.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     it->second.serve(rq);
 }
 

@@ -42,6 +42,7 @@ using namespace vq34;
 std::atomic<RpcService*> g_service{nullptr};
 
 extern "C" void on_signal(int) {
+    srv::g_stop_requested.store(true);
     RpcService* s = g_service.load();
     if (s != nullptr) rpc_service_stop(s);  // only sets a flag and writes one byte
 }

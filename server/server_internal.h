@@ -1,6 +1,7 @@
 // Pieces of velquor34d shared by main.cpp and dispatch.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +15,10 @@ void refuse_procedure(uint32_t proc);
 void stall_procedure(uint32_t proc, int ms);
 bool open_record_file(const char* path);
 void close_record_file();
+
+// Set (from the signal handler) when the server is asked to stop: a stall
+// ends early.
+extern std::atomic<bool> g_stop_requested;
 
 // The dispatch routine handed to the RPC service.
 void dispatch(svc_req* r, SVCXPRT* xprt, void* ctx);

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +115,114 @@ private:
     sigset_t old_;
     bool was_pending_ = false;
 };
+
+// The deadline of calls in progress. clnt_vc bounds each wait on its own,
+// not the whole call: a server that stops reading can hold a send for many
+// write time-outs, and one that trickles its reply can stretch the receive.
+// A call registers its deadline here; when it passes, the connection is
+// shut down, which ends any blocked write or read at once (the call then
+// reports a time-out and the connection is lost, as after any time-out).
+// One thread, started at the first call; it sleeps until the earliest
+// deadline and, after a quiet second, until the next registration.
+class Watchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        int fd = -1;
+        Clock::time_point deadline;
+        bool fired = false;
+        Entry* next = nullptr;
+        Entry* prev = nullptr;
+    };
+
+    // False when no watchdog runs (the socket time-out is then the only bound).
+    bool arm(Entry* e) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (stopping_) return false;
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (...) {
+                return false;
+            }
+        }
+        e->prev = nullptr;
+        e->next = head_;
+        if (head_ != nullptr) head_->prev = e;
+        head_ = e;
+        if (e->deadline < target_) {
+            target_ = e->deadline;
+            cv_.notify_one();
+        }
+        return true;
+    }
+
+    void disarm(Entry* e) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (e->prev != nullptr) e->prev->next = e->next; else head_ = e->next;
+        if (e->next != nullptr) e->next->prev = e->prev;
+        e->next = e->prev = nullptr;
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopping_ = true;
+            cv_.notify_one();
+        }
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+        std::lock_guard<std::mutex> lock(m_);
+        stopping_ = false;  // a later call may start it again
+    }
+
+    ~Watchdog() { stop(); }
+
+private:
+    void run() {
+        sigset_t set;
+        sigfillset(&set);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);  // signals are the application's business
+        std::unique_lock<std::mutex> lock(m_);
+        while (!stopping_) {
+            auto now = Clock::now();
+            Clock::time_point earliest = Clock::time_point::max();
+            for (Entry* e = head_; e != nullptr; e = e->next) {
+                if (e->fired) continue;
+                if (e->deadline <= now) {
+                    ::shutdown(e->fd, SHUT_RDWR);  // the fd stays open until the call disarms
+                    e->fired = true;
+                } else {
+                    earliest = std::min(earliest, e->deadline);
+                }
+            }
+            if (earliest == Clock::time_point::max()) {
+                // Nothing pending: linger a second (steady traffic then needs
+                // no wake-ups), then sleep until the next registration.
+                target_ = now + std::chrono::seconds(1);
+                if (cv_.wait_until(lock, target_) == std::cv_status::timeout && head_ == nullptr && !stopping_) {
+                    target_ = Clock::time_point::max();
+                    cv_.wait(lock, [this] { return stopping_ || head_ != nullptr; });
+                }
+                continue;
+            }
+            target_ = earliest;
+            cv_.wait_until(lock, earliest);
+        }
+        target_ = Clock::time_point::max();
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    Entry* head_ = nullptr;
+    Clock::time_point target_ = Clock::time_point::max();
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+Watchdog& watchdog() {
+    static Watchdog w;
+    return w;
+}
 
 // Resolves host into an IPv4 address (port left 0). False when it cannot.
 bool resolve_ipv4(const char* host, sockaddr_in* out) {
@@ -246,7 +356,7 @@ uint16_t portmap_lookup(sockaddr_in addr, uint32_t program, uint32_t version, in
 // ---- runtime -------------------------------------------------------------------
 
 bool rpc_runtime_start() { return true; }
-void rpc_runtime_cleanup() {}
+void rpc_runtime_cleanup() { watchdog().stop(); }
 
 // ---- client side -----------------------------------------------------------------
 
@@ -303,13 +413,27 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
     timeval tv = to_timeval(us);
     enum clnt_stat st;
     rpc_err err{};
+    Watchdog::Entry guard_entry;
+    guard_entry.fd = c->fd;
+    guard_entry.deadline = Watchdog::Clock::now() + std::chrono::microseconds(us);
+    bool armed = us > 0 && watchdog().arm(&guard_entry);
     {
         SigpipeGuard guard;
         st = clnt_call(c->clnt, proc, xargs, const_cast<void*>(args), xres, static_cast<caddr_t>(res), tv);
         clnt_geterr(c->clnt, &err);
     }
+    if (armed) watchdog().disarm(&guard_entry);
     int32_t status = int32_t(st);
     int32_t syserr = 0;
+    if (guard_entry.fired && status != kRpcSuccess) {
+        // The deadline passed and the connection was shut down under the call.
+        if (status == kRpcCantDecode && xres != nullptr && res != nullptr) rpc_free_result(c, xres, res);
+        c->broken = true;
+        c->last_status = kRpcTimedOut;
+        c->last_errno = 0;
+        return kRpcTimedOut;
+    }
+    if (guard_entry.fired) c->broken = true;  // finished just in time, but the connection is shut down
     switch (status) {
     case kRpcCantSend:
         if (err.re_errno == EAGAIN || err.re_errno == EWOULDBLOCK) {

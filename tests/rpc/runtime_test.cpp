@@ -120,7 +120,7 @@ TEST(RuntimeIntegration, RefusedAndUnknownProceduresGiveStatus10AndKeepTheConnec
     EXPECT_EQ(server_version(c, &version), kRpcProcUnavail);
     LeadArgs a;
     StatusResult r;
-    EXPECT_EQ(call(c, kProc_c_rdbvals, xdr_lead_args, &a, xdr_status_result, &r), kRpcProcUnavail);
+    EXPECT_EQ(call(c, kProc_r_ksimwrit, xdr_lead_args, &a, xdr_status_result, &r), kRpcProcUnavail);  // not served
     char text[200];
     EXPECT_NE(std::string(rpc_client_error_text(c, "GetDAServerVersion_V1", text, sizeof text))
                   .find("GetDAServerVersion_V1: "),
@@ -149,7 +149,11 @@ TEST(RuntimeIntegration, StalledProcedureTimesOutWithinTheTimeout) {
     EXPECT_GE(ms, 250.0);
     EXPECT_LT(ms, 1500.0);
 
+    rpc_client_destroy(c);
+
     // The handle's own time-out governs later calls.
+    c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
     ASSERT_TRUE(rpc_client_set_timeout(c, {0, 200000}));
     RpcTimeout got{};
     ASSERT_TRUE(rpc_client_get_timeout(c, &got));

@@ -50,9 +50,11 @@ struct DaServer {
     int32_t opt_i = 30;               // /I= (stored only)
     int32_t opt_r = 3;                // /R= (stored only)
     std::atomic<int16_t> state{DA_STATE_NOT_CONNECTED};
-    int16_t last_da_status = 0;
-    int32_t last_rpc_status = 0;
-    int32_t last_syserr = 0;
+    // Outcome of the latest call on this server; atomic because the threads
+    // that share the server clear and set them without a lock.
+    std::atomic<int16_t> last_da_status{0};
+    std::atomic<int32_t> last_rpc_status{0};
+    std::atomic<int32_t> last_syserr{0};
     int32_t gmt_offset = 0;           // delta-time units
     int32_t gmt_offset_given = 0;
     int32_t report[3] = {-1, 0, 0};   // reporting words of DaGetServerInfo

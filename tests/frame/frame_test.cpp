@@ -167,9 +167,9 @@ TEST_F(FrameTest, ClearErrorResetsThreadAndServer) {
     DaSetLastError(-1000);
     DaClearError();
     EXPECT_EQ(DaGetLastError(), 0);
-    EXPECT_EQ(s->last_da_status, 0);
-    EXPECT_EQ(s->last_rpc_status, 0);
-    EXPECT_EQ(s->last_syserr, 0);
+    EXPECT_EQ(s->last_da_status.load(), 0);
+    EXPECT_EQ(s->last_rpc_status.load(), 0);
+    EXPECT_EQ(s->last_syserr.load(), 0);
 }
 
 // Can another thread take the entry's call lock right now?

@@ -66,10 +66,23 @@ TEST(ServerTableStress, EightThreadsAddSelectEnumerateRelease) {
                         break;
                     }
                     case 6: {
+                        // Mark the server connected (no network behind it) and run
+                        // the frame on it: half the calls fail and mark it lost.
+                        if (DaServer* s = server_lookup(index)) {
+                            s->state.store(DA_STATE_CONNECTED);
+                            server_release(s);
+                        }
                         int32_t recid = DaEmbedServerIndex(100, index);
                         if (frame_enter(&recid, &eb, nullptr)) {
-                            DaBeginRemoteCall(0, nullptr, 0);
-                            DaEndRemoteCall(0);
+                            int32_t result[4];
+                            DaBeginRemoteCall(0, result, sizeof result);
+                            DaGetClientHandle();
+                            if (rng() % 2) {
+                                DaReportRpcFailure(nullptr, "r_stress_V1");
+                                DaCheckCallStatus(1, 5, result, sizeof result);
+                            } else {
+                                DaEndRemoteCall(0);
+                            }
                             DaFinishCall(&eb);
                         }
                         break;

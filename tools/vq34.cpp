@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
         if (DaAddServer(l.c_str(), &eb) == 0) {
             fprintf(stderr, "vq34: -s \"%s\": %s\n", l.c_str(), message(eb).c_str());
             DaShutdown();
-            return eb.code == -1010 ? kUsage : kConnection;
+            return eb.code <= -1010 && eb.code >= -1022 ? kUsage : kConnection;
         }
     }
     int rc;

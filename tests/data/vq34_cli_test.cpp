@@ -1,0 +1,75 @@
+// The vq34 command: exit codes and machine-readable output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "server_process.h"
+
+namespace vq34test {
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+Result vq34(const std::string& args) {
+    std::string cmd = std::string(VQ34_CLI_PATH) + " " + args + " 2>/dev/null";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VQ34D_PATH")) setenv("VQ34D_PATH", VQ34_BINARY_DIR "/server/velquor34d", 1);
+        ASSERT_TRUE(server.start({"--demo", "--loopback"}));
+        line = "-s '127.0.0.1 1 /PORT=" + std::to_string(server.port) + "'";
+    }
+    ServerProcess server;
+    std::string line;
+};
+
+TEST_F(Cli, ExitCodesScriptsCanRelyOn) {
+    EXPECT_EQ(vq34("").code, 2);
+    EXPECT_EQ(vq34(line + " frobnicate").code, 2);
+    EXPECT_EQ(vq34(line + " read TK101").code, 2);
+    EXPECT_EQ(vq34(line + " write TK101 CAPACITY_M3").code, 2);
+    EXPECT_EQ(vq34(line + " resolve TK101").code, 0);
+    EXPECT_EQ(vq34(line + " resolve NO_SUCH_TANK").code, 4);
+    EXPECT_EQ(vq34(line + " read TK101 NO_SUCH_FIELD").code, 4);
+    EXPECT_EQ(vq34(line + " write TK101 CAPACITY_M3=lots").code, 4);
+
+    ServerProcess gone;
+    ASSERT_TRUE(gone.start({"--loopback"}));
+    std::string dead = "-s '127.0.0.1 1 /PORT=" + std::to_string(gone.port) + "'";
+    gone.stop();
+    EXPECT_EQ(vq34(dead + " read TK101 CAPACITY_M3").code, 3);
+}
+
+TEST_F(Cli, CsvAndJsonOutput) {
+    Result w = vq34(line + " write TK101 PRODUCT=LIGHT");
+    EXPECT_EQ(w.code, 0);
+    Result csv = vq34(line + " --csv read TK101 PRODUCT CAPACITY_M3");
+    EXPECT_EQ(csv.code, 0);
+    EXPECT_EQ(csv.out, "record,field,value\nTK101,PRODUCT,LIGHT           \nTK101,CAPACITY_M3,5000\n");
+    Result json = vq34(line + " --json resolve TK101");
+    EXPECT_EQ(json.code, 0);
+    EXPECT_EQ(json.out, "[{\"name\":\"TK101\",\"recid\":2097252,\"server\":1,\"record\":100}]\n");
+    Result servers = vq34(line + " --csv servers");
+    EXPECT_EQ(servers.code, 0);
+    EXPECT_NE(servers.out.find(",connected\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq34test

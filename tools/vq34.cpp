@@ -317,8 +317,10 @@ std::string self_dir() {
 std::string find_server() {
     if (const char* e = getenv("VQ34D"); e && *e) return e;
     std::string dir = self_dir();
-    for (std::string c : {dir + "/velquor34d", dir + "/../server/velquor34d"})
-        if (access(c.c_str(), X_OK) == 0) return c;
+    for (std::string c : {dir + "/velquor34d", dir + "/../server/velquor34d"}) {
+        char real[4096];
+        if (access(c.c_str(), X_OK) == 0) return realpath(c.c_str(), real) ? std::string(real) : c;
+    }
     return "";
 }
 
@@ -443,9 +445,12 @@ int cmd_demo() {
             char name[24];
             int16_t st = 0;
             int32_t named = tank;
-            if (eb.code == 0 && GETNAMDB(&named, name, &st) == 0 && named != 0)
-                printf("SUPPLY_TANK = record %d on server %d, named %.24s\n", DaGetRecordId(tank),
-                       DaGetServerIndex(tank), name);
+            if (eb.code == 0 && GETNAMDB(&named, name, &st) == 0 && named != 0) {
+                int n = 24;
+                while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
+                printf("SUPPLY_TANK = record %d on server %d, named %.*s\n", DaGetRecordId(tank),
+                       DaGetServerIndex(tank), n, name);
+            }
             else
                 keep(fail(eb, "P101 SUPPLY_TANK"));
         }

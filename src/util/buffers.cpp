@@ -1,6 +1,7 @@
 // Fixed-field buffer helpers: moves, fills, blank tests, comparisons, word
 // shifts, string trimming.
 #include "util/numconv.h"
+#include "velquor34_api.h"
 
 #include <bit>
 #include <cctype>
@@ -21,6 +22,17 @@ uint64_t load8(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+}
+
+constexpr uint64_t kHighBits8 = 0x8080808080808080ull;
+constexpr uint64_t kOnes8 = 0x0101010101010101ull;
+
+// 'a'..'z' turned into 'A'..'Z' in each byte of a word of bytes below 0x80.
+uint64_t fold_upper8(uint64_t w) {
+    const uint64_t ge_a = w + kOnes8 * (0x80 - 'a');      // high bit: byte >= 'a'
+    const uint64_t gt_z = w + kOnes8 * (0x80 - 'z' - 1);  // high bit: byte > 'z'
+    const uint64_t lower = ge_a & ~gt_z & kHighBits8;
+    return w - (lower >> 2);  // 0x80 >> 2 == 0x20
 }
 
 // Index of the first byte at which two words differ (x = a ^ b, non-zero).
@@ -190,6 +202,7 @@ uint8_t util_comp_bytes(const char* a, int16_t la, const char* b, int16_t lb) {
     int nb = (b == nullptr || lb < 0) ? 0 : lb;
     const int common = na < nb ? na : nb;
     int i = 0;
+    if (common > 32 && std::memcmp(a, b, static_cast<size_t>(common)) == 0) i = common;  // the usual case
     for (; i + 8 <= common; i += 8) {
         const uint64_t x = load8(a + i) ^ load8(b + i);
         if (x != 0) {
@@ -208,7 +221,20 @@ uint8_t util_comp_chars(const char* a, int16_t la, const char* b, int16_t lb) {
     int na = (a == nullptr || la < 0) ? 0 : la;
     int nb = (b == nullptr || lb < 0) ? 0 : lb;
     int i = 0, j = 0;
+    // Byte-identical fields up to the shorter length: only the rest decides.
+    const int common = na < nb ? na : nb;
+    if (common > 0 && std::memcmp(a, b, static_cast<size_t>(common)) == 0) i = j = common;
     while (i < na && j < nb) {
+        // Eight plain-ASCII bytes on each side that are equal once folded to
+        // upper case: blanks sit at the same places, so both fields step alike.
+        if (i + 8 <= na && j + 8 <= nb) {
+            const uint64_t wa = load8(a + i), wb = load8(b + j);
+            if (((wa | wb) & kHighBits8) == 0 && (wa == wb || fold_upper8(wa) == fold_upper8(wb))) {
+                i += 8;
+                j += 8;
+                continue;
+            }
+        }
         auto ca = static_cast<unsigned char>(a[i]);
         auto cb = static_cast<unsigned char>(b[j]);
         if (ca == ' ') {
@@ -251,3 +277,115 @@ void util_trim_string(char* s) {
 }
 
 }  // namespace vq34
+
+namespace {
+
+// Start of the field at a 1-based position; null when it lies before the buffer.
+template <class C>
+C* field_at(C* buffer, int16_t position) {
+    return (buffer == nullptr || position < 1) ? nullptr : buffer + (position - 1);
+}
+
+}  // namespace
+
+// Exported forms (kept beside the helpers so that they compile into one call).
+extern "C" {
+
+VQ34_API void MOVEBYTES(const void* source, int16_t count, void* destination) {
+    vq34::util_move_bytes(source, count, destination);
+}
+
+VQ34_API void MOVBYTES(const void* source, int16_t count, void* destination) {
+    vq34::util_move_bytes(source, count, destination);
+}
+
+VQ34_API void MOVCHARS(const char* source, int16_t spos, int16_t count, char* destination, int16_t dpos) {
+    vq34::util_move_bytes(field_at(source, spos), count, field_at(destination, dpos));
+}
+
+VQ34_API void MOVEWORDS(const void* source, int32_t count, void* destination) {
+    vq34::util_move_bytes(source, static_cast<int64_t>(count) * 2, destination);
+}
+
+VQ34_API void MOVEWRDS(const void* source, int32_t count, void* destination) {
+    vq34::util_move_bytes(source, static_cast<int64_t>(count) * 2, destination);
+}
+
+VQ34_API void MOVETRUNC(const char* source, int16_t slen, char* destination, int16_t dlen) {
+    vq34::util_move_trunc(source, slen, destination, dlen);
+}
+
+VQ34_API void MOVTRUNC(const char* source, int16_t spos, int16_t slen, char* destination, int16_t dpos,
+                       int16_t dlen) {
+    vq34::util_move_trunc(field_at(source, spos), slen, field_at(destination, dpos), dlen);
+}
+
+VQ34_API void MOVESPFILL(const char* source, int16_t slen, char* destination, int16_t dlen) {
+    vq34::util_move_spfill(source, slen, destination, dlen);
+}
+
+VQ34_API void MOVSPFIL(const char* source, int16_t spos, int16_t slen, char* destination, int16_t dpos,
+                       int16_t dlen) {
+    const char* src = field_at(source, spos);
+    char* dst = field_at(destination, dpos);
+    if (source != nullptr && src == nullptr) return;  // position before the source buffer
+    vq34::util_move_spfill(src, slen, dst, dlen);
+}
+
+VQ34_API void MOVESTRIP(const char* source, int16_t slen, char* destination, int16_t dlen, int16_t* count) {
+    const int16_t n = vq34::util_move_strip(source, slen, destination, dlen);
+    if (count != nullptr) *count = n;
+}
+
+VQ34_API void MOVSTRIP(const char* source, int16_t slen, char* destination, int16_t dlen, int16_t* count) {
+    MOVESTRIP(source, slen, destination, dlen, count);
+}
+
+VQ34_API void FILLASCII(char* field, int16_t count, char ch) { vq34::util_fill(field, count, ch); }
+
+VQ34_API void FILLASC(char* buffer, int16_t position, int16_t count, char ch) {
+    vq34::util_fill(field_at(buffer, position), count, ch);
+}
+
+VQ34_API void FILLBUFF(char* buffer, int16_t first, int16_t last, char ch) {
+    const int count = last - first + 1;
+    if (count < 1) return;
+    vq34::util_fill(field_at(buffer, first), static_cast<int16_t>(count), ch);
+}
+
+VQ34_API void FILLSPAC(char* buffer, int16_t position, int16_t count) {
+    vq34::util_fill(field_at(buffer, position), count, ' ');
+}
+
+VQ34_API void BLANKBUFF(char* field, int16_t count) { vq34::util_fill(field, count, ' '); }
+
+VQ34_API void BLANKBUF(char* field, int16_t count) { vq34::util_fill(field, count, ' '); }
+
+VQ34_API uint8_t ALLBLANKS(const char* field, int16_t length) { return vq34::util_all_blanks(field, length); }
+
+VQ34_API uint8_t ALLBLANK(const char* buffer, int16_t position, int16_t length) {
+    if (length > 0 && field_at(buffer, position) == nullptr) return 0;
+    return vq34::util_all_blanks(field_at(buffer, position), length);
+}
+
+VQ34_API uint8_t COMPBYTES(const char* a, int16_t la, const char* b, int16_t lb) {
+    return vq34::util_comp_bytes(a, la, b, lb);
+}
+
+VQ34_API uint8_t COMPBYTE(const char* a, int16_t la, const char* b, int16_t lb) {
+    return vq34::util_comp_bytes(a, la, b, lb);
+}
+
+VQ34_API uint8_t COMPCHARS(const char* a, int16_t la, const char* b, int16_t lb) {
+    return vq34::util_comp_chars(a, la, b, lb);
+}
+
+VQ34_API uint8_t COMPCHAR(const char* a, int16_t apos, int16_t la, const char* b, int16_t bpos, int16_t lb) {
+    return vq34::util_comp_chars(field_at(a, apos), la, field_at(b, bpos), lb);
+}
+
+VQ34_API void SHIFTWORDS(void* array, int32_t n, int32_t s) { vq34::util_shift_words(array, n, s); }
+
+VQ34_API void SHFTWRDS(void* array, int32_t n, int32_t s) { vq34::util_shift_words(array, n, s); }
+
+}  // extern "C"

@@ -18,10 +18,24 @@ namespace {
 constexpr int kMaxMantissaDigits = 72;  // more than any base needs (a double has 64-bit working digits)
 constexpr long double kFoldLimit = 18446744073709551616.0L;  // 2^64: exact mantissa accumulation
 
+// B^n in extended precision by repeated squaring (a few ulps of the 64-bit
+// extended mantissa: far finer than a double's last bit).
+long double ipow(int base, long n) {
+    const bool neg = n < 0;
+    unsigned long u = neg ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    long double r = 1, b = base;
+    while (u != 0) {
+        if (u & 1) r *= b;
+        u >>= 1;
+        if (u != 0) b *= b;
+    }
+    return neg ? 1 / r : r;
+}
+
 // M x B^(e - k): the value of k mantissa digits M (as an integer) under exponent e.
 long double mantissa_value(long double M, int base, long e, long k) {
     if (M == 0) return 0;
-    return M * std::pow(static_cast<long double>(base), static_cast<long double>(e - k));
+    return M * ipow(base, e - k);
 }
 
 template <class T>
@@ -48,16 +62,17 @@ int to_mascii(T x, int16_t base, int16_t len, char* field, int16_t* written) {
         const long double a = std::fabs(static_cast<long double>(x));
         const long double B = base;
         // e: a = 0.d1d2... x B^e with d1 != 0, i.e. B^(e-1) <= a < B^e.
-        long e = static_cast<long>(std::floor(std::log(a) / std::log(B))) + 1;
-        long double s = a / std::pow(B, static_cast<long double>(e - 1));
-        while (s >= B) {
-            ++e;
-            s = a / std::pow(B, static_cast<long double>(e - 1));
-        }
-        while (s < 1) {
-            --e;
-            s = a / std::pow(B, static_cast<long double>(e - 1));
-        }
+        long e = static_cast<long>(std::floor(std::log(static_cast<double>(a)) / std::log(static_cast<double>(base)))) + 1;
+        long double p = ipow(base, e - 1);
+        while (a < p) p = ipow(base, --e - 1);
+        while (a >= p * B) p = ipow(base, ++e - 1);
+        long double s = a / p;  // in [1, B)
+        // Digits stop once the text reads back as the value. The full check is
+        // made only when the part not yet written falls below about half a unit
+        // of the value's last place (tol, on the scale of s).
+        const long double ulp = std::nextafter(static_cast<T>(a), std::numeric_limits<T>::infinity()) - static_cast<T>(a);
+        const long double tol = ulp / p;
+        long double place = 1;  // B^(1 - k) after k digits
         long double M = 0;   // every digit produced
         long double Mw = 0;  // the digits written (trailing zeros are not)
         long kw = 0;
@@ -80,9 +95,10 @@ int to_mascii(T x, int16_t base, int16_t len, char* field, int16_t* written) {
                 put(util_digit_char(static_cast<unsigned>(digit)));
                 Mw = Mw * B + dv;
                 ++kw;
-                if (static_cast<T>(mantissa_value(Mw, base, e, kw)) == static_cast<T>(a)) break;
+                if (s * place / B <= tol && static_cast<T>(mantissa_value(Mw, base, e, kw)) == static_cast<T>(a)) break;
             }
             if (s == 0 || M >= kFoldLimit) break;
+            place /= B;
         }
         put(e >= 0 ? '>' : '<');
         unsigned long ue = static_cast<unsigned long>(e >= 0 ? e : -e);

@@ -22,22 +22,6 @@ C* at(C* buffer, int16_t position) {
 
 extern "C" {
 
-VQ34_API void ASCII2LONG(const char* text, int16_t length, int16_t base, int32_t* value, uint8_t* status) {
-    set(status, vq34::util_ascii_to_long(text, length, base, value));
-}
-
-VQ34_API void ASCII2UNSL(const char* text, int16_t length, int16_t base, uint32_t* value, uint8_t* status) {
-    set(status, vq34::util_ascii_to_unsl(text, length, base, value));
-}
-
-VQ34_API void LONG2ASCII(int32_t value, int16_t width, int16_t base, char* field, uint8_t* status) {
-    set(status, vq34::util_long_to_ascii(value, width, base, field));
-}
-
-VQ34_API void UNSL2ASCII(uint32_t value, int16_t width, int16_t base, char* field, uint8_t* status) {
-    set(status, vq34::util_unsl_to_ascii(value, width, base, field));
-}
-
 VQ34_API void USL2MINDA(uint32_t value, int16_t maxwidth, char* field, int16_t* count) {
     const int digits = vq34::util_decimal_digits(value);
     if (count != nullptr) *count = static_cast<int16_t>(digits);
@@ -120,31 +104,12 @@ VQ34_API void INI_SSRN(void) {
 #endif
 }
 
-VQ34_API void ASC2LONG(const char* buffer, int16_t position, int16_t length, int16_t base, int32_t* value,
-                       uint8_t* status) {
-    set(status, vq34::util_ascii_to_long(at(buffer, position), length, base, value));
-}
-
-VQ34_API void ASC2UNSL(const char* buffer, int16_t position, int16_t length, int16_t base, uint32_t* value,
-                       uint8_t* status) {
-    set(status, vq34::util_ascii_to_unsl(at(buffer, position), length, base, value));
-}
-
 VQ34_API void ASC2DUBL(const char* buffer, int16_t position, int16_t length, double* value, uint8_t* status) {
     set(status, vq34::util_ascii_to_double(at(buffer, position), length, value));
 }
 
 VQ34_API void ASC2REAL(const char* buffer, int16_t position, int16_t length, float* value, uint8_t* status) {
     set(status, vq34::util_ascii_to_float(at(buffer, position), length, value));
-}
-
-VQ34_API void LONG2ASC(int32_t value, int16_t width, int16_t base, char* buffer, int16_t position, uint8_t* status) {
-    set(status, vq34::util_long_to_ascii(value, width, base, at(buffer, position)));
-}
-
-VQ34_API void UNSL2ASC(uint32_t value, int16_t width, int16_t base, char* buffer, int16_t position,
-                       uint8_t* status) {
-    set(status, vq34::util_unsl_to_ascii(value, width, base, at(buffer, position)));
 }
 
 VQ34_API void DUBL2ASC(double value, int16_t width, int16_t d, char* buffer, int16_t position, uint8_t* status) {

@@ -1,5 +1,6 @@
 // Integer <-> fixed-width text conversions in bases 2 .. 72.
 #include "util/numconv.h"
+#include "velquor34_api.h"
 
 #include <cstring>
 
@@ -60,15 +61,24 @@ int util_ascii_to_long(const char* text, int16_t len, int16_t base, int32_t* val
         neg = text[i] == '-';
         ++i;
     }
-    const int8_t* table = base <= 36 ? kDigits.folded : kDigits.exact;
-    const uint32_t limit = 2147483647u / static_cast<uint32_t>(base);
-    const uint32_t last = 2147483647u % static_cast<uint32_t>(base);
-    uint32_t acc = 0;
-    for (; i < len; ++i) {
-        int d = table[static_cast<unsigned char>(text[i])];
-        if (d < 0 || d >= base) return 1;
-        if (acc > limit || (acc == limit && static_cast<uint32_t>(d) > last)) return 1;
-        acc = acc * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    // 64-bit accumulation: one comparison per digit keeps the magnitude within
+    // 2,147,483,647 (acc * base + digit cannot overflow before that).
+    uint64_t acc = 0;
+    if (base == 10) {
+        for (; i < len; ++i) {
+            const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+            if (d > 9) return 1;
+            acc = acc * 10 + d;
+            if (acc > 2147483647u) return 1;
+        }
+    } else {
+        const int8_t* table = base <= 36 ? kDigits.folded : kDigits.exact;
+        for (; i < len; ++i) {
+            const int d = table[static_cast<unsigned char>(text[i])];
+            if (d < 0 || d >= base) return 1;
+            acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+            if (acc > 2147483647u) return 1;
+        }
     }
     *value = neg ? -static_cast<int32_t>(acc) : static_cast<int32_t>(acc);
     return 0;
@@ -77,16 +87,14 @@ int util_ascii_to_long(const char* text, int16_t len, int16_t base, int32_t* val
 int util_ascii_to_unsl(const char* text, int16_t len, int16_t base, uint32_t* value) {
     if (len < 1 || !base_ok(base) || text == nullptr || value == nullptr) return 1;
     const int8_t* table = base <= 36 ? kDigits.folded : kDigits.exact;
-    const uint32_t limit = 4294967295u / static_cast<uint32_t>(base);
-    const uint32_t last = 4294967295u % static_cast<uint32_t>(base);
-    uint32_t acc = 0;
+    uint64_t acc = 0;
     for (int i = 0; i < len; ++i) {
-        int d = table[static_cast<unsigned char>(text[i])];
+        const int d = table[static_cast<unsigned char>(text[i])];
         if (d < 0 || d >= base) return 1;
-        if (acc > limit || (acc == limit && static_cast<uint32_t>(d) > last)) return 1;
-        acc = acc * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+        acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (acc > 4294967295u) return 1;
     }
-    *value = acc;
+    *value = static_cast<uint32_t>(acc);
     return 0;
 }
 
@@ -131,3 +139,57 @@ int util_unsl_to_ascii(uint32_t value, int16_t width, int16_t base, char* field)
 }
 
 }  // namespace vq34
+
+namespace {
+
+void set_status(uint8_t* status, int st) {
+    if (status != nullptr) *status = static_cast<uint8_t>(st);
+}
+
+// Start of the field at a 1-based position; null when it lies before the buffer.
+template <class C>
+C* field_at(C* buffer, int16_t position) {
+    return (buffer == nullptr || position < 1) ? nullptr : buffer + (position - 1);
+}
+
+}  // namespace
+
+// Exported forms (kept beside the conversions so that they compile into one call).
+extern "C" {
+
+VQ34_API void ASCII2LONG(const char* text, int16_t length, int16_t base, int32_t* value, uint8_t* status) {
+    set_status(status, vq34::util_ascii_to_long(text, length, base, value));
+}
+
+VQ34_API void ASCII2UNSL(const char* text, int16_t length, int16_t base, uint32_t* value, uint8_t* status) {
+    set_status(status, vq34::util_ascii_to_unsl(text, length, base, value));
+}
+
+VQ34_API void LONG2ASCII(int32_t value, int16_t width, int16_t base, char* field, uint8_t* status) {
+    set_status(status, vq34::util_long_to_ascii(value, width, base, field));
+}
+
+VQ34_API void UNSL2ASCII(uint32_t value, int16_t width, int16_t base, char* field, uint8_t* status) {
+    set_status(status, vq34::util_unsl_to_ascii(value, width, base, field));
+}
+
+VQ34_API void ASC2LONG(const char* buffer, int16_t position, int16_t length, int16_t base, int32_t* value,
+                       uint8_t* status) {
+    set_status(status, vq34::util_ascii_to_long(field_at(buffer, position), length, base, value));
+}
+
+VQ34_API void ASC2UNSL(const char* buffer, int16_t position, int16_t length, int16_t base, uint32_t* value,
+                       uint8_t* status) {
+    set_status(status, vq34::util_ascii_to_unsl(field_at(buffer, position), length, base, value));
+}
+
+VQ34_API void LONG2ASC(int32_t value, int16_t width, int16_t base, char* buffer, int16_t position, uint8_t* status) {
+    set_status(status, vq34::util_long_to_ascii(value, width, base, field_at(buffer, position)));
+}
+
+VQ34_API void UNSL2ASC(uint32_t value, int16_t width, int16_t base, char* buffer, int16_t position,
+                       uint8_t* status) {
+    set_status(status, vq34::util_unsl_to_ascii(value, width, base, field_at(buffer, position)));
+}
+
+}  // extern "C"

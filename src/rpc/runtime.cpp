@@ -606,13 +606,36 @@ bool portmapper_answers() {
     return portmap_lookup(a, PMAPPROG, PMAPVERS, 2000000) != 0;
 }
 
+// One set or unset call to the local port mapper (version 2 over TCP; the
+// library's own bounded client, and no per-call leak as in pmap_set).
+bool portmap_change(uint32_t proc, uint32_t prog, uint32_t vers, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(PMAPPORT);
+    int fd = connect_bounded(a, 5000000);
+    if (fd < 0) return false;
+    RpcClient* pm = wrap_socket(fd, a, PMAPPROG, PMAPVERS);
+    if (pm == nullptr) return false;
+    pmap parms{};
+    parms.pm_prog = prog;
+    parms.pm_vers = vers;
+    parms.pm_prot = IPPROTO_TCP;
+    parms.pm_port = port;
+    bool_t done = FALSE;
+    int st = rpc_call(pm, proc, reinterpret_cast<RpcCoder>(xdr_pmap), &parms, reinterpret_cast<RpcCoder>(xdr_bool),
+                      &done, RpcTimeout{5, 0});
+    rpc_client_destroy(pm);
+    return st == kRpcSuccess && done;
+}
+
 void unset_versions(uint32_t prog, uint32_t vmin, uint32_t vlast) {
-    for (uint32_t v = vmin; v <= vlast; ++v) pmap_unset(prog, v);
+    for (uint32_t v = vmin; v <= vlast; ++v) portmap_change(PMAPPROC_UNSET, prog, v, 0);
 }
 
 bool register_versions(uint32_t prog, const RpcServiceOptions& o, uint16_t port) {
     for (uint32_t v = o.version_min; v <= o.version_max; ++v) {
-        if (!pmap_set(prog, v, IPPROTO_TCP, port)) {
+        if (!portmap_change(PMAPPROC_SET, prog, v, port)) {
             if (v > o.version_min) unset_versions(prog, o.version_min, v - 1);
             return false;
         }

@@ -122,7 +122,7 @@ struct RpcServiceOptions {
     int port_low = 0;
     int port_high = 0;
     bool loopback_only = false;  // bind 127.0.0.1 instead of any address
-    bool portmap = false;        // register program/versions with the port mapper (pmap_set)
+    bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;
 };

@@ -372,3 +372,36 @@ TEST(IniSsrn, MasksEveryException) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random values, widths and point settings: the status follows the validity
+// rule, a valid call fills every column, an invalid one none, and nothing is
+// written outside the field.
+TEST(Dubl2Ascii, RandomSettingsStayInTheField) {
+    uint64_t seed = 31337;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double v = std::bit_cast<double>(seed ^ (seed << 17));
+        const int w = static_cast<int>((seed >> 20) % 140) - 5;
+        const int d = static_cast<int>((seed >> 40) % 110) - 5;
+        const bool valid = d >= 0 && d != 32 && d <= 95 && (d < 32 ? w > d + 1 : w > d - 28);
+        GuardedField f(w > 0 ? w : 1, '\x01');
+        uint8_t st = 9;
+        DUBL2ASCII(&v, static_cast<int16_t>(w), static_cast<int16_t>(d), f.data(), &st);
+        ASSERT_TRUE(f.guards_intact()) << v << " " << w << " " << d;
+        ASSERT_EQ(st, valid ? 0 : 1) << w << " " << d;
+        const std::string t = f.text();
+        if (valid) {
+            ASSERT_EQ(t.find('\x01'), std::string::npos) << v << " " << w << " " << d << " [" << t << "]";
+        } else {
+            ASSERT_EQ(t.find_first_not_of('\x01'), std::string::npos);
+        }
+        float fv = static_cast<float>(v);
+        REAL2ASCII(&fv, static_cast<int16_t>(w), static_cast<int16_t>(d), f.data(), &st);
+        ASSERT_TRUE(f.guards_intact());
+        ASSERT_EQ(st, valid ? 0 : 1);
+    }
+}
+
+}  // namespace

@@ -722,7 +722,12 @@ void accept_all(RpcService* s) {
         int fd = ::accept4(s->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) continue;
-            return;  // EAGAIN, or a transient failure (EMFILE...): try at the next wake-up
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: the listener stays readable,
+                // so pause briefly instead of spinning.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -733,6 +738,10 @@ void accept_all(RpcService* s) {
             ::close(fd);
             continue;
         }
+        // The transport is served by this loop only: take it out of
+        // libtirpc's process-wide tables, where an application's own
+        // svc_run would otherwise find it.
+        xprt_unregister(x);
         s->xprts.push_back(x);
         s->connections.fetch_add(1, std::memory_order_relaxed);
     }

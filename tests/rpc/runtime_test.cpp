@@ -171,11 +171,15 @@ TEST(RuntimeIntegration, SendingToAStoppedServerIsBoundedByTheTimeout) {
     ASSERT_NE(c, nullptr);
     srv.pause();
     auto t0 = Clock::now();
-    int st = bulk_call(c, 4 * 1024 * 1024, {0, 500000});  // 32 MiB: far above the socket buffers
+    // 8 MiB: well above what the loopback socket buffers take. Without a
+    // deadline over the whole call every blocked write would wait its own
+    // time-out (several seconds in all).
+    int st = bulk_call(c, 1024 * 1024, {1, 0});
     double ms = ms_since(t0);
     srv.resume();
     EXPECT_EQ(st, kRpcTimedOut);
-    EXPECT_LT(ms, 2000.0);
+    EXPECT_GE(ms, 950.0);
+    EXPECT_LT(ms, 1900.0);
     // The stream is out of step now: the handle refuses further calls at once.
     int32_t version = 0;
     EXPECT_EQ(server_version(c, &version), kRpcCantSend);

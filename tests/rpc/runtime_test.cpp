@@ -57,6 +57,16 @@ int bulk_call(RpcClient* c, size_t n, RpcTimeout t) {
                     reinterpret_cast<RpcCoder>(&xdr_none), &dummy, t);
 }
 
+// Decodes the version reply (1, version) as a counted list of one long and
+// then wants one more word, which is not there: allocates, then fails.
+struct Greedy {
+    Counted<int32_t> list;
+    int32_t extra = 0;
+};
+bool_t xdr_greedy(XDR* x, Greedy* g) {
+    return xdr_counted_longs(x, &g->list, 10) && (x->x_op == XDR_FREE || xdr_int32_t(x, &g->extra));
+}
+
 std::atomic<int> g_sigpipes{0};
 extern "C" void count_sigpipe(int) { g_sigpipes.fetch_add(1); }
 
@@ -109,6 +119,21 @@ TEST(RuntimeIntegration, HandshakeCallsAndRecordFile) {
     EXPECT_EQ(lines[2][0], "295");
     EXPECT_EQ(lines[3], (std::vector<std::string>{"158", "5", "r_errmess", "eb_present=1", "code=-2", "arg1=0",
                                                   "arg2=0"}));
+}
+
+TEST(RuntimeIntegration, UndecodableReplyIsFreedAndReported) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    RpcClient* c = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 5, {5, 0});
+    ASSERT_NE(c, nullptr);
+    LeadArgs a;
+    Greedy g;
+    EXPECT_EQ(call(c, kProc_GetDAServerVersion, xdr_lead_args, &a, xdr_greedy, &g), kRpcCantDecode);
+    EXPECT_EQ(g.list.ptr, nullptr);  // what the failed decode allocated is gone
+    int32_t version = 0;
+    EXPECT_EQ(server_version(c, &version), 0);  // the connection goes on
+    EXPECT_EQ(version, 12);
+    rpc_client_destroy(c);
 }
 
 TEST(RuntimeIntegration, RefusedAndUnknownProceduresGiveStatus10AndKeepTheConnection) {

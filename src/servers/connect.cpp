@@ -37,6 +37,13 @@ RpcClient* swap_client(DaServer* s, RpcClient* c) {
 
 void drop_client(DaServer* s) { rpc_client_destroy(swap_client(s, nullptr)); }
 
+// Sets the handle's time-out under the call lock (probes of other threads
+// may be using the handle).
+void set_client_timeout(DaServer* s, RpcClient* c, RpcTimeout t) {
+    std::lock_guard<std::mutex> g(s->call_lock);
+    rpc_client_set_timeout(c, t);
+}
+
 // Creates the RPC client of `s` for `version` (0 means 1).
 RpcClient* create_client(DaServer* s, int32_t version) {
     if (!s) {
@@ -188,8 +195,8 @@ int init_da(DaServer* s) {
     return status;
 }
 
-int r_inisetc(RpcClient* c) {
-    rpc_client_set_timeout(c, kStartupTimeout);
+int r_inisetc(DaServer* s, RpcClient* c) {
+    set_client_timeout(s, c, kStartupTimeout);
     LeadArgs a;
     StatusResult r;
     int status = -1;
@@ -197,7 +204,7 @@ int r_inisetc(RpcClient* c) {
         status = r.status;
         remote_end_typed(xdr_status_result, &r);
     }
-    rpc_client_set_timeout(c, RpcTimeout{xml_config_rpc_timeout(), 0});
+    set_client_timeout(s, c, RpcTimeout{xml_config_rpc_timeout(), 0});
     return status;
 }
 
@@ -271,12 +278,12 @@ int connect_current_server() {
 
     const RpcTimeout call{s->call_timeout, 0};
     set_call_timeout(call);
-    rpc_client_set_timeout(c, call);
+    set_client_timeout(s, c, call);
 
     const int status = init_da(s);
     if (status == 1) {
         log_connection(s, true);
-        if (r_inisetc(c) == 1) {
+        if (r_inisetc(s, c) == 1) {
             thread_last_error() = 0;
             s->state.store(DA_STATE_CONNECTED, std::memory_order_release);
             return 1;

@@ -8,6 +8,8 @@
 #include <random>
 
 #include "frame/log.h"
+#include "servers/background.h"
+#include "servers/connect.h"
 #include "servers/server.h"
 
 namespace vq34test {
@@ -20,6 +22,13 @@ void ConnectFixture::SetUp() {
     env.push_back(std::make_unique<ScopedEnv>("VELQUOR34_RECONNECT_INTERVAL_MS", interval_ms()));
     vq34::log_reset();
     ASSERT_EQ(DaInitialize(0), 1);
+    // The background thread makes its first pass as soon as it starts: have
+    // it done before the test adds servers, so that passes come only when the
+    // test runs them (or its interval says).
+    const uint64_t before = vq34::background_passes();
+    vq34::background_start();
+    for (int i = 0; i < 500 && vq34::background_passes() == before; ++i) usleep(10000);
+    ASSERT_GT(vq34::background_passes(), before);
 }
 
 void ConnectFixture::TearDown() {

@@ -265,21 +265,37 @@ ERRBLOCK check_types(const int16_t* types, int n, bool old_proc) {
     return ok();
 }
 
-// Record helpers.
+// Frees decoded argument values (and their texts) while their type list
+// still exists: the argument coders free the type list before the values.
+struct FreeValuesFirst {
+    ValueList* list = nullptr;
+    ValuePtrs* ptrs = nullptr;
+    ~FreeValuesFirst() {
+        XDR x{};
+        x.x_op = XDR_FREE;
+        if (list) xdr_ValueList(&x, list);
+        if (ptrs) xdr_ValuePtrs(&x, ptrs);
+    }
+};
+
+// The text of one value for the call record.
+std::string value_text(int16_t t, const void* p) {
+    Value v = from_mem(t, p);
+    switch (layout_of(t).main) {
+    case 'f': return std::to_string(v.f);
+    case 'd': return std::to_string(v.d);
+    case 'p': return std::to_string(v.i) + "/" + std::to_string(v.ft);
+    case 't': return std::to_string(v.t[0]) + "/" + std::to_string(v.t[1]);
+    case 0: return v.text;
+    default: return std::to_string(v.i);
+    }
+}
+
+// Values of a value buffer as v1=..., v2=...
 void rec_values(Recorder& r, const int16_t* types, int n, void* buf) {
     if (!buf || !types) return;
     value_walk(buf, types, n, [&](int i, int16_t t, void* p) {
-        Value v = from_mem(t, p);
-        std::string s;
-        switch (layout_of(t).main) {
-        case 'f': s = std::to_string(v.f); break;
-        case 'd': s = std::to_string(v.d); break;
-        case 'p': s = std::to_string(v.i) + "/" + std::to_string(v.ft); break;
-        case 't': s = std::to_string(v.t[0]) + "/" + std::to_string(v.t[1]); break;
-        case 0: s = v.text; break;
-        default: s = std::to_string(v.i); break;
-        }
-        r.text("v" + std::to_string(i + 1), s);
+        r.text("v" + std::to_string(i + 1), value_text(t, p));
         return true;
     });
 }
@@ -363,6 +379,7 @@ Outcome serve_read(ValsArgs& a, ValsReadResult& r, bool pairs, ReadShape shape) 
 
 // WDBVALS, MWDBVALS (old and new).
 Outcome serve_write(ValsArgs& a, DoneResult& r, bool pairs, bool ex) {
+    FreeValuesFirst guard{&a.values, nullptr};
     if (ex && version() < 9) return kNoProcedure;
     const int n = a.count;
     int16_t done = 0;
@@ -601,16 +618,9 @@ Handler occ_write(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool each) {
     auto rec = [=](Recorder& r, const OccArgs& a) {
         rec_occ(r, a, false);
         if (each) r.num("option", a.option);
-        std::vector<Value> vals = occ_values(a.occ);
-        for (size_t i = 0; i < vals.size(); ++i) {
-            std::vector<int16_t> t{a.type};
-            Scratch tmp;
-            std::vector<unsigned char> b(occ_size(a.type) + 16);
-            to_mem(vals[i], b.data(), tmp);
-            Recorder one;
-            rec_values(one, t.data(), 1, b.data());
-            r.raw("v" + std::to_string(i + 1), one.str().substr(3));
-        }
+        size_t es = occ_size(a.type);
+        for (u_int i = 0; a.occ.buf && i < a.occ.count; ++i)
+            r.text("v" + std::to_string(i + 1), value_text(a.type, static_cast<char*>(a.occ.buf) + i * es));
     };
     if (each)
         return make_handler<OccArgs, OccResult>(proc, xa, xdr_IwdboccsResult,
@@ -694,6 +704,7 @@ Handler xocc_write() {
     return make_handler<XOccArgs, XOccResult>(
         kProcXwdboccs, xdr_XwdboccsArgs, xdr_XwdboccsResult,
         XH([](Request&, XOccArgs& a, XOccResult& r) {
+            FreeValuesFirst guard{nullptr, &a.values};
             Scratch& s = scratch();
             const int n = int(a.types.count);
             int16_t done = 0;
@@ -712,11 +723,8 @@ Handler xocc_write() {
         }),
         [](Recorder& rec, const XOccArgs& a) {
             rec_xocc(rec, a, false);
-            for (u_int i = 0; a.values.ptrs && i < a.types.count; ++i) {
-                Recorder one;
-                rec_values(one, &a.types.ptr[i], 1, a.values.ptrs[i]);
-                rec.raw("v" + std::to_string(i + 1), one.str().substr(3));
-            }
+            for (u_int i = 0; a.values.ptrs && i < a.types.count; ++i)
+                rec.text("v" + std::to_string(i + 1), value_text(a.types.ptr[i], a.values.ptrs[i]));
         });
 }
 
@@ -756,11 +764,14 @@ Handler mocc_read(uint32_t proc, bool_t (*xa)(XDR*, MOccArgs*), bool ex) {
             r.done.set(done);
             r.field_out.set(failed);
             r.eb.set(e);
-            const bool types_ok = e.code != store::kBadType;
+            // Every field gets its buffer (the reader knows their number);
+            // one of a type that is not valid travels empty.
             s.occs.clear();
-            for (int k = 0; types_ok && k < n; ++k)
-                s.occs.push_back(occ_buffer(s, a.types.ptr[k], size_t(k) < out.size() ? out[size_t(k)]
-                                                                                    : std::vector<Value>{}));
+            for (int k = 0; k < n; ++k) {
+                const bool valid = datatype_valid(a.types.ptr[k]);
+                s.occs.push_back(occ_buffer(s, valid ? a.types.ptr[k] : int16_t(-4),
+                                            valid && size_t(k) < out.size() ? out[size_t(k)] : std::vector<Value>{}));
+            }
             r.nocc = int(s.occs.size());
             r.occs = s.occs.data();
             r.owned = 0;
@@ -821,6 +832,7 @@ Handler insoccs() {
     return make_handler<InsOccArgs, InsOccResult>(
         kProcInsoccs, xdr_InsoccsArgs, xdr_InsoccsResult,
         std::function<Outcome(Request&, InsOccArgs&, InsOccResult&)>([](Request&, InsOccArgs& a, InsOccResult& r) {
+            FreeValuesFirst guard{nullptr, &a.values};
             if (version() < 7) return kNoProcedure;
             const int n = a.n;
             int16_t out3[3] = {0, 0, 0};
@@ -844,6 +856,8 @@ Handler insoccs() {
             rec.num("b", a.b);
             rec.list("values", a.longs.ptr, a.longs.count);
             rec.list("types", a.types.ptr, a.types.count);
+            for (int i = 0; a.values.ptrs && a.types.ptr && i < a.n; ++i)
+                rec.text("v" + std::to_string(i + 1), value_text(a.types.ptr[i], a.values.ptrs[i]));
         });
 }
 

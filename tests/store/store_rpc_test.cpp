@@ -286,6 +286,113 @@ TEST_F(RpcFixture, OccurrencesReadWriteInsert) {
     cl.free(xdr_RdboccsResult, rr);
 }
 
+TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
+    Client cl(server->port);
+    const int32_t trend = cl.tag("TREND");
+    // Record TK2: TREND 1..4 all 0. XWDBOCCS: occurrence 1 from a text, 2 from a double.
+    int16_t xt[2] = {6, -6};
+    char txt[6] = {'4', '0', ' ', ' ', ' ', ' '};
+    double d = 41.4;
+    void* xp[2] = {txt, &d};
+    XOccArgs xa;
+    xa.recid = 101;
+    xa.ftag = trend;
+    xa.first = 1;
+    xa.last = 2;
+    xa.types = {xt, 2};
+    xa.values = {xt, 2, xp, 0};
+    XOccResult xr;
+    ASSERT_EQ(cl.call(kProcXwdboccs, xdr_XwdboccsArgs, xa, xdr_XwdboccsResult, xr), 0);
+    EXPECT_EQ(xr.eb.value.code, 0);
+    EXPECT_EQ(xr.done.value, 2);
+    ASSERT_EQ(xr.ebs.count, 2u);
+    cl.free(xdr_XwdboccsResult, xr);
+
+    // XRDBOCCSEx over 3..5: occurrence 5 does not exist and has its own status.
+    int16_t rt[3] = {-22, -4, -4};
+    int16_t rs[3] = {10, 0, 0};
+    XOccArgs ra;
+    ra.recid = 101;
+    ra.ftag = trend;
+    ra.first = 3;
+    ra.last = 5;
+    ra.types = {rt, 3};
+    ra.sizes = {rs, 3};
+    char got[10];
+    DA_VARTEXT v0{got, 10, {0, 0, 0}};
+    int32_t v1 = -1, v2 = -1;
+    void* rp[3] = {&v0, &v1, &v2};
+    ERRBLOCK rebs[3] = {};
+    XOccResult rr;
+    rr.values = {rt, 3, rp, 0};
+    rr.ebs = {rebs, 0, 3, 0};
+    ASSERT_EQ(cl.call(kProcXrdboccsEx, xdr_XrdboccsExArgs, ra, xdr_XrdboccsResult, rr), 0);
+    EXPECT_EQ(rr.eb.value.code, -24);
+    ASSERT_EQ(rr.ebs.count, 3u);
+    EXPECT_EQ(rr.ebs.ptr[0].code, 0);
+    EXPECT_EQ(rr.ebs.ptr[2].code, -24);
+    EXPECT_EQ(rr.done.value, 3);
+    cl.free(xdr_XrdboccsResult, rr);
+
+    // MRDBOCCS: TREND as long and VALUE (one occurrence) over 1..1.
+    int32_t mf[2] = {trend, cl.tag("VALUE")};
+    int16_t mt[2] = {-4, -6};
+    MOccArgs ma;
+    ma.recid = 101;
+    ma.count = 2;
+    ma.first = 1;
+    ma.last = 1;
+    ma.ftags = {mf, 2};
+    ma.types = {mt, 2};
+    int32_t trend_out = -1;
+    double value_out = -1;
+    OccBuffer bufs[2] = {{-4, &trend_out, 0, 1, 0}, {-6, &value_out, 0, 1, 0}};
+    MOccResult mr;
+    mr.nocc = 2;
+    mr.occs = bufs;
+    ASSERT_EQ(cl.call(kProcMrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, mr), 0);
+    EXPECT_EQ(mr.eb.value.code, 0);
+    EXPECT_EQ(mr.done.value, 2);
+    ASSERT_EQ(mr.nocc, 2);
+    EXPECT_EQ(trend_out, 40);
+    EXPECT_EQ(value_out, 0.0);
+    // A type that is not valid: the status, and every buffer still travels (empty).
+    mt[1] = 0;
+    MOccResult bad;
+    bad.nocc = 2;
+    bad.occs = bufs;
+    ASSERT_EQ(cl.call(kProcMrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, bad), 0);
+    EXPECT_EQ(bad.eb.value.code, -11);
+    EXPECT_EQ(bufs[1].count, 0u);
+
+    // IRDBOCCS as shorts after DELOCCS of 1..1: the 41 moves to occurrence 1.
+    DelOccArgs da;
+    da.recid = 101;
+    da.ftag = trend;
+    da.first = 1;
+    da.last = 1;
+    DoneResult dr;
+    ASSERT_EQ(cl.call(kProcDeloccs, xdr_DeloccsArgs, da, xdr_DoneResult, dr), 0);
+    EXPECT_EQ(dr.eb.value.code, 0);
+    EXPECT_EQ(dr.done.value, 1);
+    OccArgs ia;
+    ia.recid = 101;
+    ia.ftag = trend;
+    ia.first = 1;
+    ia.last = 4;
+    ia.type = -3;
+    int16_t shorts[4] = {};
+    ERRBLOCK ebs[4] = {};
+    OccResult ir;
+    ir.occ = {-3, shorts, 0, 4, 0};
+    ir.ebs = {ebs, 0, 4, 0};
+    ASSERT_EQ(cl.call(kProcIrdboccs, xdr_IrdboccsArgs, ia, xdr_IrdboccsResult, ir), 0);
+    EXPECT_EQ(ir.eb.value.code, -24);
+    EXPECT_EQ(shorts[0], 41);
+    EXPECT_EQ(ebs[3].code, -24);
+    EXPECT_EQ(ebs[3].arg2, 4);
+}
+
 TEST_F(RpcFixture, NamesAndFieldLists) {
     Client cl(server->port);
     auto name_args = [](const char* s) {

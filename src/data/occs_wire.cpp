@@ -160,6 +160,8 @@ bool_t xdr_IwdboccsResult(XDR* x, OccResult* r) {
 }
 
 static bool_t xocc_args(XDR* x, XOccArgs* a, bool sizes, bool values) {
+    // Free mode: the values first, their walk needs the type list.
+    if (x->x_op == XDR_FREE && values && !xdr_ValuePtrs(x, &a->values)) return FALSE;
     if (x->x_op != XDR_FREE) {
         if (!lead(x, &a->lead) || !i32(x, &a->recid) || !i32(x, &a->ftag) || !i16(x, &a->first) ||
             !i16(x, &a->last) || !ch(x, &a->option))
@@ -168,7 +170,7 @@ static bool_t xocc_args(XDR* x, XOccArgs* a, bool sizes, bool values) {
     int n = occ_range(a->first, a->last);
     if (!exact(x, &a->types, reinterpret_cast<xdrproc_t>(xdr_int16_t), n)) return FALSE;
     if (sizes && !exact(x, &a->sizes, reinterpret_cast<xdrproc_t>(xdr_int16_t), n)) return FALSE;
-    if (values) {
+    if (values && x->x_op != XDR_FREE) {
         if (x->x_op == XDR_DECODE) {
             a->values.types = a->types.ptr;
             a->values.count = n;
@@ -262,13 +264,17 @@ bool_t xdr_DeloccsArgs(XDR* x, DelOccArgs* a) {
 }
 
 bool_t xdr_InsoccsArgs(XDR* x, InsOccArgs* a) {
-    if (x->x_op != XDR_FREE) {
+    // Free mode: the values first, their walk needs the type list.
+    if (x->x_op == XDR_FREE) {
+        if (!xdr_ValuePtrs(x, &a->values)) return FALSE;
+    } else {
         if (!lead(x, &a->lead) || !xdr_int32_t(x, &a->recid) || !xdr_int32_t(x, &a->ftag) ||
             !xdr_int16_t(x, &a->n) || a->n < 0 || !xdr_int32_t(x, &a->a) || !xdr_int32_t(x, &a->b))
             return FALSE;
     }
     if (!exact(x, &a->longs, reinterpret_cast<xdrproc_t>(xdr_int32_t), a->n)) return FALSE;
     if (!exact(x, &a->types, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->n)) return FALSE;
+    if (x->x_op == XDR_FREE) return TRUE;
     if (x->x_op == XDR_DECODE) {
         a->values.types = a->types.ptr;
         a->values.count = a->n;

@@ -92,6 +92,8 @@ bool_t exact(XDR* x, List<T>* l, xdrproc_t elem, int16_t count) {
 }
 
 bool_t vals_args(XDR* x, ValsArgs* a, unsigned f) {
+    // Free mode: the values first, their walk needs the type list.
+    if (x->x_op == XDR_FREE && (f & kValues) && !xdr_ValueList(x, &a->values)) return FALSE;
     if (x->x_op != XDR_FREE) {
         if (!lead(x, &a->lead)) return FALSE;
         if ((f & kSize) && !xdr_int32_t(x, &a->size_word)) return FALSE;
@@ -105,7 +107,7 @@ bool_t vals_args(XDR* x, ValsArgs* a, unsigned f) {
     }
     if (!exact(x, &a->types, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
     if ((f & kSizes) && !exact(x, &a->sizes, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
-    if (f & kValues) {
+    if ((f & kValues) && x->x_op != XDR_FREE) {
         if (x->x_op == XDR_DECODE) {
             a->values.types = a->types.ptr;
             a->values.count = a->count;

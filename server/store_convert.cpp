@@ -534,23 +534,22 @@ ERRBLOCK Store::Impl::scalar_to_value(const Scalar& s, int16_t native, Value& v,
         return eb_make(kOk);
     }
     if (type_is_text(t)) {
-        std::string tx = n.k == Scalar::Text ? n.s : scalar_text(n);
-        if (t >= 1) {
-            if (n.k == Scalar::Flt || n.k == Scalar::Dbl) {
-                tx = float_text(n.d, n.k == Scalar::Flt, size_t(t));
-                if (tx.empty()) return range;
-            } else if (n.k == Scalar::Int && tx.size() > size_t(t)) {
-                return range;
-            }
-            tx.resize(size_t(t), ' ');
+        if (t < 1 && text_size < 1) return eb_make(kTextSize);
+        const size_t room = t >= 1 ? size_t(t) : size_t(text_size);
+        std::string tx;
+        if (n.k == Scalar::Flt || n.k == Scalar::Dbl) {
+            tx = float_text(n.d, n.k == Scalar::Flt, room);
+            if (tx.empty()) return range;
         } else {
-            if (text_size < 1) return eb_make(kTextSize);
-            if ((n.k == Scalar::Int || n.k == Scalar::Flt || n.k == Scalar::Dbl)) {
-                if (n.k != Scalar::Int) tx = float_text(n.d, n.k == Scalar::Flt, size_t(text_size));
-                if (tx.empty() || tx.size() > size_t(text_size)) return range;
-            }
-            if (tx.size() > size_t(text_size)) tx.resize(size_t(text_size));
+            tx = n.k == Scalar::Text ? n.s : scalar_text(n);
         }
+        // A text is cut to the room; a number, time or record name that does
+        // not fit is an error rather than a misleading part of one.
+        if (tx.size() > room) {
+            if (n.k != Scalar::Text) return range;
+            tx.resize(room);
+        }
+        if (t >= 1) tx.resize(room, ' ');
         v.text = std::move(tx);
         return eb_make(kOk);
     }

@@ -242,4 +242,8 @@ private:
 // The demonstration plant's database text (server/plants/demo.db, built in).
 std::string_view demo_database();
 
+// The store that velquor34d serves (filled at start by --db or --demo;
+// defined beside the data procedures in handlers_data.cpp).
+Store& server_store();
+
 }  // namespace vq34::store

@@ -139,10 +139,10 @@ int32_t user_name_test(char* text) {
 }  // namespace
 
 int identity_exchange(uint32_t version) {
+    if (version < 6) return 0;
     IdentityCopy id;
     identity_copy(&id);
     if (!id.known) return DA_NO_SECURITY_CONTEXT;
-    if (version < 6) return 0;
     int32_t status;
     if (version < 8) {
         IdentityPairArgs a;

@@ -175,6 +175,20 @@ TEST_F(Connect, FatalFlagRefusesAnUnreachableServer) {
     EXPECT_EQ(eb.code, DA_CONNECTION_FATAL);
 }
 
+TEST_F(Connect, NewServerAnsweringOnlyAtVersionOneIsRefused) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start_recording({"--versions", "1-1", "--protocol-version", "6"}));
+    ERRBLOCK eb{};
+    EXPECT_EQ(add(srv.port, " /FATAL", &eb), 0);
+    EXPECT_EQ(eb.code, DA_CONNECTION_FATAL);
+    // Only the fall-back at program version 1 was served: the check, then the version.
+    auto lines = srv.record_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][0], "295");
+    EXPECT_EQ(lines[0][1], "1");
+    EXPECT_EQ(lines[1][0], "303");
+}
+
 class ConnectBackground : public ConnectFixture {
     const char* interval_ms() override { return "50"; }
 };

@@ -470,7 +470,7 @@ TEST_F(ConnectShortTimeout, StalledServerTimesOut) {
     ASSERT_EQ(state(idx), DA_STATE_CONNECTED);
     ERRBLOCK eb{};
     auto t0 = Clock::now();
-    REFRESHUSERCONTEXT(0, &eb);
+    EXPECT_EQ(REFRESHUSERCONTEXT(0, &eb), 1);  // the finish step's "error" result
     auto took = Clock::now() - t0;
     EXPECT_EQ(eb.code, DA_RPC_ERROR);
     EXPECT_EQ(eb.arg1, 5);  // RPC status: timed out

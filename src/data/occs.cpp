@@ -467,7 +467,7 @@ VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
     try {
         if (eb) read_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -479,7 +479,7 @@ VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
             write_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
         }
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -488,7 +488,7 @@ VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first,
     try {
         if (eb) read_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -500,7 +500,7 @@ VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last,
             write_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
         }
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -509,7 +509,7 @@ VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_
     try {
         if (eb) x_occs(false, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -518,7 +518,7 @@ VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_
     try {
         if (eb) x_occs(true, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -527,7 +527,7 @@ VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const
     try {
         if (eb) m_occs(false, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -539,8 +539,8 @@ VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, co
         m_occs(true, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
         return eb->code;
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
-        return DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
+        return DA_SERVER_DOWN;
     }
 }
 
@@ -589,8 +589,8 @@ VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* 
         }
         return DaFinishCall(eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
-        return DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
+        return DA_SERVER_DOWN;
     }
 }
 
@@ -613,7 +613,7 @@ VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
         }
         DaFinishCall(eb);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 

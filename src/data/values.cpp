@@ -270,7 +270,7 @@ VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
         if (done) *done = got;
         values_set_server_index(values, types, got < n ? got : n, index);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -300,7 +300,7 @@ VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
             write_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, done, eb);
         values_set_server_index(values, types, count, record_index);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -327,7 +327,7 @@ VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         if (done) *done = got;
         values_set_server_index(values, types, got < n ? got : n, index);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -361,7 +361,7 @@ VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
             write_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, done, eb);
         values_set_server_index(values, types, count, list_index);
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 
@@ -431,7 +431,7 @@ VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const 
             }
         }
     } catch (...) {
-        if (eb) eb->code = DA_NO_MEMORY;
+        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
     }
 }
 

@@ -332,8 +332,12 @@ TEST_F(Connect, ErrmessAsksTheServer) {
 TEST_F(Connect, PortMappedServer) {
     PortmapperGuard pm;
     if (!pm.ensure()) GTEST_SKIP() << "no port mapper on 127.0.0.1:111 and rpcbind cannot be started";
+    // Another test's server may hold the registration for a moment: retry, bounded.
     ServerProcess srv;
-    ASSERT_TRUE(srv.start_recording({"--portmap"}));
+    bool started = false;
+    for (int i = 0; i < 20 && !(started = srv.start_recording({"--portmap", "--versions", "5-5"})); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(started);
     ERRBLOCK eb{};
     int idx = DaAddServer("127.0.0.1 1", &eb);
     ASSERT_GT(idx, 0);

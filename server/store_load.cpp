@@ -119,6 +119,7 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
     Impl& im = *impl_;
     im.reset();
     std::vector<Block> blocks;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
     try {
         // ---- pass 1: read the blocks ----
         Block* open = nullptr;

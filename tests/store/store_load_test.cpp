@@ -156,6 +156,18 @@ TEST(StoreLoad, ErrorsNameTheLineAndLeaveAnEmptyStore) {
     }
 }
 
+TEST(StoreLoad, ByteOrderMarkAndCarriageReturnsAreAccepted) {
+    Store s;
+    std::string err;
+    ASSERT_TRUE(s.load_text("\xEF\xBB\xBF" "definition D\r\n field F char(4)\r\nend\r\nrecord R D\r\n F = \"ab\"\r\nend\r\n",
+                            "crlf.db", &err))
+        << err;
+    Value v;
+    v.type = 4;
+    ASSERT_EQ(s.read({s.find_record("R"), s.find_field_tag("F")}, v).code, 0);
+    EXPECT_EQ(v.text, "ab  ");
+}
+
 TEST(StoreLoad, MissingFileIsReported) {
     Store s;
     std::string err;

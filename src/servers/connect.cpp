@@ -276,7 +276,8 @@ int connect_current_server() {
         send_client_versions();
     }
 
-    const RpcTimeout call{s->call_timeout, 0};
+    // A /T= of 0 or below would make every call time out at once: the default then.
+    const RpcTimeout call{s->call_timeout > 0 ? s->call_timeout : 300, 0};
     set_call_timeout(call);
     set_client_timeout(s, c, call);
 

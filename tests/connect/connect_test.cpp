@@ -189,6 +189,18 @@ TEST_F(Connect, NewServerAnsweringOnlyAtVersionOneIsRefused) {
     EXPECT_EQ(lines[1][0], "303");
 }
 
+TEST_F(Connect, CallTimeOutOfZeroOrBelowMeansTheDefault) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    for (const char* t : {" /T=0", " /T=-5"}) {
+        int idx = add(srv.port, t);
+        ASSERT_GT(idx, 0) << t;
+        EXPECT_EQ(state(idx), DA_STATE_CONNECTED) << t;
+        uint32_t ms;
+        EXPECT_EQ(GetNetWorkRoundTripTime(&ms), 0) << t;
+    }
+}
+
 class ConnectBackground : public ConnectFixture {
     const char* interval_ms() override { return "50"; }
 };

@@ -62,7 +62,11 @@ RpcClient* create_client(DaServer* s, int32_t version) {
     if (!c) {
         char why[512];
         da_log(kLogError, "%s", rpc_create_error_text("DA", why, sizeof why));
+        return nullptr;
     }
+    // Every new client starts with the RPC time-out (the runtime has no
+    // process-wide setting for it).
+    rpc_client_set_timeout(c, RpcTimeout{xml_config_rpc_timeout(), 0});
     return c;
 }
 

@@ -149,5 +149,34 @@ TEST_F(Names, IdentifiersAndFieldTagsBackToNames) {
     EXPECT_EQ(GETFTDB(DaEmbedServerIndex(kTK101, 77), ft, block, &status), -1001);
 }
 
+TEST_F(Names, AliasesHistoryIdentifiersAndIdentifierChanges) {
+    start();
+    int16_t s = start();
+    ERRBLOCK eb{};
+    int32_t id = 0, id2 = 0;
+    int16_t only[1] = {s};
+    int32_t processed = 0;
+    ASSERT_EQ(DaSetSearchList(only, 1, &processed), 1);
+    DECODALIASNAM("TK101", 5, &id, &id2, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(eb.arg2, s);
+    EXPECT_EQ(id, DaEmbedServerIndex(kTK101, s));
+    DaResetSearchList();
+
+    // The history identifier goes to the default server (the first one).
+    int32_t hv = -1;
+    int16_t h16 = -1;
+    DECODEH34ID(kTK101, &id, &hv, &h16, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(id, DaEmbedServerIndex(kTK101, 1));
+
+    // CHRECID on server s: the second identifier's index is not sent.
+    ERRBLOCK* back = CHRECID(DaEmbedServerIndex(kTK102, s), DaEmbedServerIndex(500, s), &eb);
+    EXPECT_EQ(back, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(recorded(s, 111, "arg2"), "500");
+    EXPECT_EQ(DaExtNameToRecordId(s, "TK102"), 500);
+}
+
 }  // namespace
 }  // namespace vq34test

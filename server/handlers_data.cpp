@@ -265,19 +265,6 @@ ERRBLOCK check_types(const int16_t* types, int n, bool old_proc) {
     return ok();
 }
 
-// Frees decoded argument values (and their texts) while their type list
-// still exists: the argument coders free the type list before the values.
-struct FreeValuesFirst {
-    ValueList* list = nullptr;
-    ValuePtrs* ptrs = nullptr;
-    ~FreeValuesFirst() {
-        XDR x{};
-        x.x_op = XDR_FREE;
-        if (list) xdr_ValueList(&x, list);
-        if (ptrs) xdr_ValuePtrs(&x, ptrs);
-    }
-};
-
 // The text of one value for the call record.
 std::string value_text(int16_t t, const void* p) {
     Value v = from_mem(t, p);
@@ -379,7 +366,6 @@ Outcome serve_read(ValsArgs& a, ValsReadResult& r, bool pairs, ReadShape shape) 
 
 // WDBVALS, MWDBVALS (old and new).
 Outcome serve_write(ValsArgs& a, DoneResult& r, bool pairs, bool ex) {
-    FreeValuesFirst guard{&a.values, nullptr};
     if (ex && version() < 9) return kNoProcedure;
     const int n = a.count;
     int16_t done = 0;
@@ -704,7 +690,6 @@ Handler xocc_write() {
     return make_handler<XOccArgs, XOccResult>(
         kProcXwdboccs, xdr_XwdboccsArgs, xdr_XwdboccsResult,
         XH([](Request&, XOccArgs& a, XOccResult& r) {
-            FreeValuesFirst guard{nullptr, &a.values};
             Scratch& s = scratch();
             const int n = int(a.types.count);
             int16_t done = 0;
@@ -832,7 +817,6 @@ Handler insoccs() {
     return make_handler<InsOccArgs, InsOccResult>(
         kProcInsoccs, xdr_InsoccsArgs, xdr_InsoccsResult,
         std::function<Outcome(Request&, InsOccArgs&, InsOccResult&)>([](Request&, InsOccArgs& a, InsOccResult& r) {
-            FreeValuesFirst guard{nullptr, &a.values};
             if (version() < 7) return kNoProcedure;
             const int n = a.n;
             int16_t out3[3] = {0, 0, 0};

@@ -3,30 +3,31 @@
 #pragma once
 
 #include "data/wire_util.h"
+#include "rpc/procedures.h"
 
 namespace vq34 {
 
 enum : uint32_t {
-    kProcChbf2db = 108,
-    kProcDb2chbf = 115,
-    kProcDb2dubl = 116,
-    kProcDb2idft = 117,
-    kProcDb2long = 118,
-    kProcDb2real = 119,
-    kProcDb2reid = 120,
-    kProcDb2shrt = 121,
-    kProcDb2time = 122,
-    kProcDb2xtim = 123,
-    kProcDubl2db = 156,
-    kProcDubladd2db = 157,
-    kProcIdft2db = 182,
-    kProcLong2db = 187,
-    kProcReal2db = 213,
-    kProcRealadd2db = 214,
-    kProcReid2db = 218,
-    kProcShrt2db = 223,
-    kProcTime2db = 226,
-    kProcXtim2db = 237,
+    kProcChbf2db = kProc_r_chbf2db,
+    kProcDb2chbf = kProc_r_db2chbf,
+    kProcDb2dubl = kProc_r_db2dubl,
+    kProcDb2idft = kProc_r_db2idft,
+    kProcDb2long = kProc_r_db2long,
+    kProcDb2real = kProc_r_db2real,
+    kProcDb2reid = kProc_r_db2reid,
+    kProcDb2shrt = kProc_r_db2shrt,
+    kProcDb2time = kProc_r_db2time,
+    kProcDb2xtim = kProc_r_db2xtim,
+    kProcDubl2db = kProc_r_dubl2db,
+    kProcDubladd2db = kProc_r_dubladd2db,
+    kProcIdft2db = kProc_r_idft2db,
+    kProcLong2db = kProc_r_long2db,
+    kProcReal2db = kProc_r_real2db,
+    kProcRealadd2db = kProc_r_realadd2db,
+    kProcReid2db = kProc_r_reid2db,
+    kProcShrt2db = kProc_r_shrt2db,
+    kProcTime2db = kProc_r_time2db,
+    kProcXtim2db = kProc_r_xtim2db,
 };
 
 // The one value of a single-field call. Which member travels, and whether as

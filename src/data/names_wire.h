@@ -3,34 +3,35 @@
 #pragma once
 
 #include "data/wire_util.h"
+#include "rpc/procedures.h"
 
 namespace vq34 {
 
 // Procedure numbers.
 enum : uint32_t {
-    kProcChrecid = 111,
-    kProcDecodft = 149,
-    kProcDecodnam = 150,
-    kProcDecodraf = 151,
-    kProcDecon2f = 152,
-    kProcDefinid = 153,
-    kProcFtname2ft = 164,
-    kProcGetfldnams = 168,
-    kProcGetftdb = 169,
-    kProcGetn2fdb = 173,
-    kProcGetnamdb = 174,
-    kProcGetnmfdb = 175,
-    kProcName2recid = 196,
-    kProcRecidmax = 215,
-    kProcNames2recids = 276,
-    kProcDecodeh34id = 296,
-    kProcDecodaliasnam = 368,
-    kProcDecodaliasraf = 369,
-    kProcGetnamdbL = 370,
-    kProcGetfldnamsL = 371,
-    kProcGetftdbL = 372,
-    kProcGetn2fdbL = 373,
-    kProcGetnmfdbL = 374,
+    kProcChrecid = kProc_r_chrecid,
+    kProcDecodft = kProc_r_decodft,
+    kProcDecodnam = kProc_r_decodnam,
+    kProcDecodraf = kProc_r_decodraf,
+    kProcDecon2f = kProc_r_decon2f,
+    kProcDefinid = kProc_r_definid,
+    kProcFtname2ft = kProc_r_ftname2ft,
+    kProcGetfldnams = kProc_r_getfldnams,
+    kProcGetftdb = kProc_r_getftdb,
+    kProcGetn2fdb = kProc_r_getn2fdb,
+    kProcGetnamdb = kProc_r_getnamdb,
+    kProcGetnmfdb = kProc_r_getnmfdb,
+    kProcName2recid = kProc_r_name2recid,
+    kProcRecidmax = kProc_r_recidmax,
+    kProcNames2recids = kProc_r_names2recids,
+    kProcDecodeh34id = kProc_r_decodeh34id,
+    kProcDecodaliasnam = kProc_r_decodaliasnam,
+    kProcDecodaliasraf = kProc_r_decodaliasraf,
+    kProcGetnamdbL = kProc_r_getnamdb_lname,
+    kProcGetfldnamsL = kProc_r_getfldnams_lname,
+    kProcGetftdbL = kProc_r_getftdb_lname,
+    kProcGetn2fdbL = kProc_r_getn2fdb_lname,
+    kProcGetnmfdbL = kProc_r_getnmfdb_lname,
 };
 
 // Name-block sizes (short names / long names).

@@ -4,24 +4,25 @@
 
 #include "data/values_wire.h"
 #include "data/wire_util.h"
+#include "rpc/procedures.h"
 
 namespace vq34 {
 
 enum : uint32_t {
-    kProcIrdboccs = 184,
-    kProcIwdboccs = 185,
-    kProcMrdboccs = 192,
-    kProcMwdboccs = 194,
-    kProcRdboccs = 211,
-    kProcWdboccs = 231,
-    kProcXrdboccs = 236,
-    kProcXwdboccs = 241,
-    kProcDeloccs = 257,
-    kProcInsoccs = 259,
-    kProcRdboccsEx = 329,
-    kProcMrdboccsEx = 330,
-    kProcIrdboccsEx = 331,
-    kProcXrdboccsEx = 332,
+    kProcIrdboccs = kProc_r_irdboccs,
+    kProcIwdboccs = kProc_r_iwdboccs,
+    kProcMrdboccs = kProc_r_mrdboccs,
+    kProcMwdboccs = kProc_r_mwdboccs,
+    kProcRdboccs = kProc_r_rdboccs,
+    kProcWdboccs = kProc_r_wdboccs,
+    kProcXrdboccs = kProc_r_xrdboccs,
+    kProcXwdboccs = kProc_r_xwdboccs,
+    kProcDeloccs = kProc_r_deloccs,
+    kProcInsoccs = kProc_r_insoccs,
+    kProcRdboccsEx = kProc_r_rdboccsEx,
+    kProcMrdboccsEx = kProc_r_mrdboccsEx,
+    kProcIrdboccsEx = kProc_r_irdboccsEx,
+    kProcXrdboccsEx = kProc_r_xrdboccsEx,
 };
 
 // Bytes one occurrence of `type` takes in an occurrence buffer (no alignment

@@ -3,20 +3,21 @@
 #pragma once
 
 #include "data/wire_util.h"
+#include "rpc/procedures.h"
 
 namespace vq34 {
 
 enum : uint32_t {
-    kProcCMrdbvals = 193,
-    kProcCMwdbvals = 195,
-    kProcCRdbvals = 212,
-    kProcCWdbvals = 232,
-    kProcRdbdata = 274,
-    kProcRdbvalsEx = 333,
-    kProcMrdbvalsEx = 334,
-    kProcWdbvalsEx = 335,
-    kProcMwdbvalsEx = 336,
-    kProcRdbdataEx = 337,
+    kProcCMrdbvals = kProc_c_mrdbvals,
+    kProcCMwdbvals = kProc_c_mwdbvals,
+    kProcCRdbvals = kProc_c_rdbvals,
+    kProcCWdbvals = kProc_c_wdbvals,
+    kProcRdbdata = kProc_r_rdbdata,
+    kProcRdbvalsEx = kProc_r_rdbvalsEx,
+    kProcMrdbvalsEx = kProc_r_mrdbvalsEx,
+    kProcWdbvalsEx = kProc_r_wdbvalsEx,
+    kProcMwdbvalsEx = kProc_r_mwdbvalsEx,
+    kProcRdbdataEx = kProc_r_rdbdataEx,
 };
 
 // Record-identifier pairs travel as RecidPair (rpc/wire.h).

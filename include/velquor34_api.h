@@ -463,7 +463,8 @@ VQ34_API int32_t GetDAServerVersionEx(int32_t* version);
 /* ==== User identity ===================================================== */
 /* VQ34_IDENTITY_BEGIN */
 /* Sets the identity that connections send from now on (domain and user; the
-   password is kept in the process and never sent or logged).  Result 1. */
+   password is kept in the process and never sent or logged).  Result 1; 0
+   (nothing changed) when a text is longer than 255 characters. */
 VQ34_API int32_t SetUserNameAndPassword(const char* domain, const char* user, const char* password);
 /* Takes the identity of the process again (`source` 0; a non-zero source,
    a calling COM client, is not available on this platform: -1027) and sends
@@ -479,7 +480,7 @@ VQ34_API int32_t REFRESHUSERCONTEXT(int32_t source, ERRBLOCK* eb);
 VQ34_API int32_t REFRESHUSERCONTEXTEX(const char* key, const char* domain, const char* user, ERRBLOCK* eb);
 /* Sends `text` to the thread's current (else default) server and copies its
    answer back, cut to the length of the text sent.  Result: the server's
-   status, -1 when the call failed. */
+   status, -1 when the call failed or the text is longer than 4096. */
 VQ34_API int32_t GetUserNameTest(char* text);
 /* VQ34_IDENTITY_END */
 

@@ -122,6 +122,7 @@ int32_t user_name_test(char* text) {
     DaClearError();
     // The caller's buffer is known to hold what it sent: the answer is cut to that.
     const size_t room = strlen(text);
+    if (room > kUserNameTestMax) return -1;  // never sent: the record could not be encoded
     UserNameTestArgs a;
     a.text = text;
     UserNameTestResult r;
@@ -179,6 +180,9 @@ extern "C" {
 
 VQ34_API int32_t SetUserNameAndPassword(const char* domain, const char* user, const char* password) {
     try {
+        // A text the store cannot hold whole is refused rather than cut.
+        for (const char* t : {domain, user, password})
+            if (t && strnlen(t, vq34::kIdentityText) >= vq34::kIdentityText) return 0;
         vq34::identity_set(domain, user, password);
         return 1;
     } catch (...) {

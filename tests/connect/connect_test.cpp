@@ -463,6 +463,13 @@ TEST_F(Connect, SetUserNameAndPasswordAndGetUserNameTest) {
     EXPECT_EQ(GetUserNameTest(big), 1);
     EXPECT_STREQ(big, "PLANT\\operator");
     EXPECT_EQ(GetUserNameTest(nullptr), -1);
+    std::string huge(5000, 'x');
+    EXPECT_EQ(GetUserNameTest(huge.data()), -1);  // refused before sending: the connection stays up
+    EXPECT_EQ(state(idx), DA_STATE_CONNECTED);
+    EXPECT_EQ(SetUserNameAndPassword(std::string(256, 'd').c_str(), "u", "p"), 0);
+    vq34::IdentityCopy id;
+    vq34::identity_copy(&id);
+    EXPECT_STREQ(id.domain, "PLANT");  // unchanged
 
     // The password is never sent nor logged.
     for (const auto& words : srv.record_lines())

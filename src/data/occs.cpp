@@ -5,29 +5,22 @@
 
 #include "data/call.h"
 #include "data/occs_wire.h"
-#include "util/timeconv.h"
 
 namespace vq34 {
 namespace {
 
 using data::call;
 using data::call_end;
+using data::coder;
 using data::copy_eb;
-
-constexpr int16_t kTextSize = -10;
-constexpr int16_t kTooOld = -21;
-
-template <class R>
-xdrproc_t coder(bool_t (*f)(XDR*, R*)) {
-    return reinterpret_cast<xdrproc_t>(f);
-}
-
-int16_t index_of(int32_t id) {
-    int idx = id > 0 ? DaGetServerIndex(id) : 0;
-    return int16_t(idx ? idx : GET_DEFAULT_NODE());
-}
-
-bool is_pointer_type(int16_t t) { return t == DA_DT_RECID || t == DA_DT_RECID_FT; }
+using data::id_at;
+using data::index_of;
+using data::is_pointer_type;
+using data::kTextSize;
+using data::kTooOld;
+using data::set_id_at;
+using data::xts_to_xust_at;
+using data::xust_to_xts_at;
 
 // The n occurrences of an occurrence buffer, one address each.
 template <class F>
@@ -35,13 +28,6 @@ void each_occ(void* buf, int16_t type, int n, F f) {
     size_t esize = occ_size(type);
     for (int i = 0; i < n; ++i) f(static_cast<char*>(buf) + size_t(i) * esize);
 }
-
-int32_t id_at(const void* v) {
-    int32_t id;
-    memcpy(&id, v, 4);
-    return id;
-}
-void set_id_at(void* v, int32_t id) { memcpy(v, &id, 4); }
 
 // Record-pointer occurrences: the first naming another server than `index`.
 bool foreign(void* const* addrs, int n, int16_t index, int16_t* other) {
@@ -69,25 +55,46 @@ std::vector<void*> occ_addrs(void* buf, int16_t type, int n) {
     return v;
 }
 
-void xts_to_xust_at(void* v) {
-    XTS t;
-    XUST u;
-    memcpy(&t, v, 8);
-    util_xts_to_xust(&t, &u);
-    memcpy(v, &u, 8);
-}
-void xust_to_xts_at(void* v) {
-    XUST u;
-    XTS t;
-    memcpy(&u, v, 8);
-    util_xust_to_xts(&u, &t);
-    memcpy(v, &t, 8);
+// The addresses of the record-pointer values among the first n values at ptrs.
+std::vector<void*> pointer_addrs(const int16_t* types, void* const* ptrs, int n) {
+    std::vector<void*> v;
+    for (int i = 0; i < n; ++i)
+        if (is_pointer_type(types[i])) v.push_back(ptrs[i]);
+    return v;
 }
 
-int16_t first_length(const void* v) {
-    int16_t len;
-    memcpy(&len, static_cast<const char*>(v) + sizeof(char*), 2);
-    return len;
+// Before a write: no record-pointer value may name another server than the
+// record's (-1003); the server index is then stripped from all of them.
+bool strip_for_write(const std::vector<void*>& addrs, int16_t record_index, ERRBLOCK* eb) {
+    int16_t other = 0;
+    if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
+        data::set_mismatch(eb, record_index, other);
+        return false;
+    }
+    eb->code = 0;
+    set_index(addrs.data(), int(addrs.size()), 0);
+    return true;
+}
+
+// The text sizes of n entries (the length member of the first value at
+// each address for the variable-text types, 0 for the others), and the
+// gates: a read needs a size of at least 1 (-10), variable text version 9 (-21).
+bool text_sizes(bool write, int n, const int16_t* types, void* const* addrs, uint32_t version,
+                std::vector<int16_t>* sizes, ERRBLOCK* eb) {
+    sizes->assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        if (!datatype_is_vartext(types[i])) continue;
+        (*sizes)[size_t(i)] = data::text_length_at(addrs[i]);
+        if (!write && (*sizes)[size_t(i)] < 1) {
+            eb->code = kTextSize;
+            return false;
+        }
+        if (version < 9) {
+            eb->code = kTooOld;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool bad_range(int16_t first, int16_t last) { return last < first; }
@@ -112,18 +119,9 @@ void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t
     int16_t index = 0;
     uint32_t version = 0;
     if (!frame_enter(&recid, eb, &index, &version)) return;
-    int16_t text_size = 0;
-    if (datatype_is_vartext(type)) {
-        text_size = first_length(buf);
-        if (text_size < 1) {
-            eb->code = kTextSize;
-            return;
-        }
-        if (version < 9) {
-            eb->code = kTooOld;
-            return;
-        }
-    }
+    std::vector<int16_t> size;
+    if (!text_sizes(false, 1, &type, &buf, version, &size, eb)) return;
+    const int16_t text_size = size[0];
     const int16_t sent = version < 7 && type == DA_DT_XUST ? DA_DT_XTS : type;
     OccArgs a;
     a.recid = recid;
@@ -181,15 +179,8 @@ void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_
     const int n = occ_range(first, last);
     const int16_t record_index = index_of(recid);
     auto addrs = occ_addrs(buf, type, n);
-    int16_t other = 0;
-    if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
-        eb->code = data::kMismatch;
-        eb->arg1 = record_index;
-        eb->arg2 = other;
-        return;
-    }
+    if (!strip_for_write(addrs, record_index, eb)) return;
     if (done) *done = 0;
-    set_index(addrs.data(), int(addrs.size()), 0);
     int16_t index = 0;
     uint32_t version = 0;
     if (frame_enter(&recid, eb, &index, &version)) {
@@ -258,48 +249,16 @@ void x_occs(bool write, int32_t recid, int32_t ftag, const int16_t* types, int16
             return;
         }
     const int16_t record_index = index_of(recid);
-    std::vector<void*> addrs;
-    for (int i = 0; i < n; ++i)
-        if (is_pointer_type(types[i])) addrs.push_back(ptrs[i]);
-    if (write) {
-        int16_t other = 0;
-        if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
-            eb->code = data::kMismatch;
-            eb->arg1 = record_index;
-            eb->arg2 = other;
-            return;
-        }
-        eb->code = 0;
-        set_index(addrs.data(), int(addrs.size()), 0);
-    }
+    const std::vector<void*> addrs = pointer_addrs(types, ptrs, n);
+    if (write && !strip_for_write(addrs, record_index, eb)) return;
     int16_t index = 0;
     uint32_t version = 0;
-    std::vector<int16_t> sizes(size_t(n), 0), copy;
-    bool go = frame_enter(&recid, eb, &index, &version);
-    if (go) {
-        for (int i = 0; i < n && go; ++i) {
-            if (!datatype_is_vartext(types[i])) continue;
-            sizes[size_t(i)] = first_length(ptrs[i]);
-            if (!write && sizes[size_t(i)] < 1) {
-                eb->code = kTextSize;
-                go = false;
-            } else if (version < 9) {
-                eb->code = kTooOld;
-                go = false;
-            }
-        }
-    }
-    if (go) {
-        const int16_t* sent = types;
-        if (version < 7) {
-            copy.assign(types, types + n);
+    std::vector<int16_t> sizes, copy;
+    if (frame_enter(&recid, eb, &index, &version) && text_sizes(write, n, types, ptrs, version, &sizes, eb)) {
+        const int16_t* sent = data::sent_types(types, n, version, &copy);
+        if (write && version < 7)
             for (int i = 0; i < n; ++i)
-                if (copy[size_t(i)] == DA_DT_XUST) {
-                    copy[size_t(i)] = DA_DT_XTS;
-                    if (write) xust_to_xts_at(ptrs[i]);
-                }
-            sent = copy.data();
-        }
+                if (types[i] == DA_DT_XUST) xust_to_xts_at(ptrs[i]);
         XOccArgs a;
         a.recid = recid;
         a.ftag = ftag;
@@ -339,9 +298,7 @@ void x_occs(bool write, int32_t recid, int32_t ftag, const int16_t* types, int16
                 if (types[i] == DA_DT_XUST) xts_to_xust_at(ptrs[i]);
         fix_ebs(status, neb, index);
         if (!write) {
-            std::vector<void*> got_addrs;
-            for (int i = 0; i < decoded && i < got; ++i)
-                if (is_pointer_type(types[i])) got_addrs.push_back(ptrs[i]);
+            const auto got_addrs = pointer_addrs(types, ptrs, got < decoded ? got : decoded);
             set_index(got_addrs.data(), int(got_addrs.size()), index);
         }
     }
@@ -369,38 +326,15 @@ void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, cons
         auto v = occ_addrs(bufs[f], types[f], n);
         addrs.insert(addrs.end(), v.begin(), v.end());
     }
-    if (write) {
-        int16_t other = 0;
-        if (foreign(addrs.data(), int(addrs.size()), record_index, &other)) {
-            eb->code = data::kMismatch;
-            eb->arg1 = record_index;
-            eb->arg2 = other;
-            return;
-        }
-        eb->code = 0;
-        set_index(addrs.data(), int(addrs.size()), 0);
-    }
+    if (write && !strip_for_write(addrs, record_index, eb)) return;
     int16_t index = 0;
     uint32_t version = 0;
-    std::vector<int16_t> sizes(size_t(count), 0), copy(types, types + count);
-    bool go = frame_enter(&recid, eb, &index, &version);
-    for (int f = 0; go && f < count; ++f) {
-        if (!datatype_is_vartext(types[f])) continue;
-        sizes[size_t(f)] = first_length(bufs[f]);
-        if (!write && sizes[size_t(f)] < 1) {
-            eb->code = kTextSize;
-            go = false;
-        } else if (version < 9) {
-            eb->code = kTooOld;
-            go = false;
-        }
-    }
-    if (go) {
-        for (int f = 0; f < count; ++f)
-            if (version < 7 && copy[size_t(f)] == DA_DT_XUST) {
-                copy[size_t(f)] = DA_DT_XTS;
-                if (write) each_occ(bufs[f], DA_DT_XUST, n, xust_to_xts_at);
-            }
+    std::vector<int16_t> sizes, copy;
+    if (frame_enter(&recid, eb, &index, &version) && text_sizes(write, count, types, bufs, version, &sizes, eb)) {
+        const int16_t* sent = data::sent_types(types, count, version, &copy);
+        if (write && version < 7)
+            for (int f = 0; f < count; ++f)
+                if (types[f] == DA_DT_XUST) each_occ(bufs[f], DA_DT_XUST, n, xust_to_xts_at);
         MOccArgs a;
         a.recid = recid;
         a.count = count;
@@ -408,13 +342,13 @@ void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, cons
         a.last = last;
         a.ftags.ptr = const_cast<int32_t*>(ftags);
         a.ftags.count = u_int(count);
-        a.types.ptr = copy.data();
+        a.types.ptr = const_cast<int16_t*>(sent);
         a.types.count = u_int(count);
         a.sizes.ptr = sizes.data();
         a.sizes.count = u_int(count);
         std::vector<OccBuffer> occs(static_cast<size_t>(count));
         for (int f = 0; f < count; ++f) {
-            occs[size_t(f)].type = copy[size_t(f)];
+            occs[size_t(f)].type = sent[f];
             occs[size_t(f)].buf = bufs[f];
             occs[size_t(f)].count = u_int(n);
             occs[size_t(f)].room = n;
@@ -464,90 +398,73 @@ extern "C" {
 
 VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                       int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) read_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                       int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) {
             eb->code = 0;
             write_occs(false, recid, ftag, first, last, type, buffer, 0, done, nullptr, eb);
         }
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first, int16_t last, void* buffer,
                        char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) read_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                        char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) {
             eb->code = 0;
             write_occs(true, recid, ftag, first, last, type, buffer, option, done, occ_eb, eb);
         }
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
                        void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) x_occs(false, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
                        void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) x_occs(true, recid, ftag, types, first, last, ptrs, option, done, occ_status, eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
                        int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (eb) m_occs(false, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
                           int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb) {
-    try {
+    return data::guard_status(eb, [&]() -> int32_t {
         if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
         eb->code = 0;
         m_occs(true, recid, count, ftags, types, first, last, buffers, done, field_out, eb);
         return eb->code;
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-        return DA_SERVER_DOWN;
-    }
+    });
 }
 
 VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* values32, const int16_t* types,
                          int32_t a_value, int32_t b_value, void* const* ptrs, int16_t* out1, int16_t* out2,
                          int16_t* out3, ERRBLOCK* eb) {
-    try {
+    return data::guard_status(eb, [&]() -> int32_t {
         if (!eb) return DA_ARGUMENT_OUT_OF_RANGE;
         eb->code = 0;
         if (n < 0 || (n > 0 && (!values32 || !types || !ptrs))) {
@@ -588,14 +505,11 @@ VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* 
             call_end(coder(xdr_InsoccsResult), &r);
         }
         return DaFinishCall(eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-        return DA_SERVER_DOWN;
-    }
+    });
 }
 
 VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (!eb) return;
         if (done) *done = 0;
         int16_t index = 0;
@@ -612,9 +526,7 @@ VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
             call_end(coder(xdr_DoneResult), &r);
         }
         DaFinishCall(eb);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 }  // extern "C"

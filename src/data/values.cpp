@@ -5,38 +5,31 @@
 #include "data/call.h"
 #include "data/values_wire.h"
 #include "servers/server.h"
-#include "util/timeconv.h"
 
 namespace vq34 {
 namespace {
 
 using data::call;
 using data::call_end;
+using data::coder;
 using data::copy_eb;
+using data::index_of;
+using data::xts_to_xust_at;
+using data::xust_to_xts_at;
 
-constexpr int16_t kTextSize = -10;
-constexpr int16_t kTooOld = -21;
+using data::kTextSize;
+using data::kTooOld;
+using data::sent_types;
+
 constexpr int16_t kNoReply = -71;
-
-template <class R>
-xdrproc_t coder(bool_t (*f)(XDR*, R*)) {
-    return reinterpret_cast<xdrproc_t>(f);
-}
-
-// Server index that a record identifier names (0: the default server).
-int16_t index_of(int32_t id) {
-    int idx = id > 0 ? DaGetServerIndex(id) : 0;
-    return int16_t(idx ? idx : GET_DEFAULT_NODE());
-}
 
 // First record-pointer value (types -1, -2) with an identifier above 0 that
 // is not on server `index`; its index in *other.
 bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, int16_t* other) {
     bool found = false;
     value_walk(buf, types, count, [&](int, int16_t t, void* v) {
-        if (t != DA_DT_RECID && t != DA_DT_RECID_FT) return true;
-        int32_t id;
-        memcpy(&id, v, 4);
+        if (!data::is_pointer_type(t)) return true;
+        const int32_t id = data::id_at(v);
         if (id > 0 && index_of(id) != index) {
             *other = index_of(id);
             found = true;
@@ -54,8 +47,7 @@ bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16
     bool ok = true;
     value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
         if (!datatype_is_vartext(t)) return true;
-        int16_t len;
-        memcpy(&len, static_cast<char*>(v) + sizeof(char*), 2);
+        const int16_t len = data::text_length_at(v);
         (*sizes)[size_t(i)] = len;
         if (len < 1) ok = false;
         return ok;
@@ -66,8 +58,7 @@ bool text_sizes_at(void* const* ptrs, const int16_t* types, int count, std::vect
     sizes->assign(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         if (!datatype_is_vartext(types[i])) continue;
-        int16_t len;
-        memcpy(&len, static_cast<const char*>(ptrs[i]) + sizeof(char*), 2);
+        const int16_t len = data::text_length_at(ptrs[i]);
         (*sizes)[size_t(i)] = len;
         if (len < 1) return false;
     }
@@ -86,36 +77,12 @@ bool types_valid(const int16_t* types, int count) {
 }
 
 // Timestamps of type -17 for servers below version 7, which know only -8.
-void xts_to_xust_at(void* v) {
-    XTS t;
-    XUST u;
-    memcpy(&t, v, 8);
-    util_xts_to_xust(&t, &u);
-    memcpy(v, &u, 8);
-}
-void xust_to_xts_at(void* v) {
-    XUST u;
-    XTS t;
-    memcpy(&u, v, 8);
-    util_xust_to_xts(&u, &t);
-    memcpy(v, &t, 8);
-}
 template <class F>
 void each_xust(void* buf, const int16_t* types, int count, F f) {
     value_walk(buf, types, count, [&](int, int16_t t, void* v) {
         if (t == DA_DT_XUST) f(v);
         return true;
     });
-}
-
-// The type list that is sent: the caller's, or below version 7 a copy with
-// every -17 replaced by -8.
-const int16_t* sent_types(const int16_t* types, int count, uint32_t version, std::vector<int16_t>* copy) {
-    if (version >= 7) return types;
-    copy->assign(types, types + count);
-    for (auto& t : *copy)
-        if (t == DA_DT_XUST) t = DA_DT_XTS;
-    return copy->data();
 }
 
 // Preconditions shared by the value calls: text sizes (-10) and the version
@@ -140,16 +107,12 @@ struct Target {
     const int32_t* ftags;
 };
 
-// One read of values into a value buffer (RDBVALS, MRDBVALS) on the
-// acquired server. Returns the number of values decoded.
-int read_values(const Target& tg, int16_t count, const int16_t* types, void* values, uint32_t version,
-                const std::vector<int16_t>& sizes, int16_t* done, ERRBLOCK* eb) {
-    std::vector<int16_t> copy;
-    const int16_t* sent = sent_types(types, count, version, &copy);
+// The argument record of a value call: the target, the types that are sent
+// and the text sizes, every list `count` long.
+ValsArgs vals_args(const Target& tg, int16_t count, const int16_t* sent, const std::vector<int16_t>& sizes) {
     ValsArgs a;
     a.recid = tg.recid;
     a.count = count;
-    a.size_word = value_size_word(sent, count);
     if (tg.pairs) {
         a.pairs.ptr = const_cast<RecidPair*>(tg.pairs);
         a.pairs.count = u_int(count);
@@ -161,6 +124,17 @@ int read_values(const Target& tg, int16_t count, const int16_t* types, void* val
     a.types.count = u_int(count);
     a.sizes.ptr = const_cast<int16_t*>(sizes.data());
     a.sizes.count = u_int(count);
+    return a;
+}
+
+// One read of values into a value buffer (RDBVALS, MRDBVALS) on the
+// acquired server. Returns the number of values decoded.
+int read_values(const Target& tg, int16_t count, const int16_t* types, void* values, uint32_t version,
+                const std::vector<int16_t>& sizes, int16_t* done, ERRBLOCK* eb) {
+    std::vector<int16_t> copy;
+    const int16_t* sent = sent_types(types, count, version, &copy);
+    ValsArgs a = vals_args(tg, count, sent, sizes);
+    a.size_word = value_size_word(sent, count);
     const bool old = version < 9;
     const uint32_t proc = tg.pairs ? (old ? kProcCMrdbvals : kProcMrdbvalsEx) : (old ? kProcCRdbvals : kProcRdbvalsEx);
     const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMrdbvalsArgs) : coder(xdr_MrdbvalsExArgs))
@@ -190,21 +164,8 @@ void write_values(const Target& tg, int16_t count, const int16_t* types, void* v
     std::vector<int16_t> copy;
     const int16_t* sent = sent_types(types, count, version, &copy);
     if (version < 7) each_xust(values, types, count, xust_to_xts_at);
-    ValsArgs a;
-    a.recid = tg.recid;
-    a.count = count;
+    ValsArgs a = vals_args(tg, count, sent, sizes);
     a.size_word = value_size_word(sent, count);
-    if (tg.pairs) {
-        a.pairs.ptr = const_cast<RecidPair*>(tg.pairs);
-        a.pairs.count = u_int(count);
-    } else {
-        a.ftags.ptr = const_cast<int32_t*>(tg.ftags);
-        a.ftags.count = u_int(count);
-    }
-    a.types.ptr = const_cast<int16_t*>(sent);
-    a.types.count = u_int(count);
-    a.sizes.ptr = const_cast<int16_t*>(sizes.data());
-    a.sizes.count = u_int(count);
     a.values.types = sent;
     a.values.count = count;
     a.values.buf = values;
@@ -229,9 +190,7 @@ bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std
     *index = index_of(pairs[0].recid);
     for (int i = 0; i < count; ++i) {
         if (pairs[i].recid > 0 && index_of(pairs[i].recid) != *index) {
-            eb->code = data::kMismatch;
-            eb->arg1 = *index;
-            eb->arg2 = index_of(pairs[i].recid);
+            data::set_mismatch(eb, *index, index_of(pairs[i].recid));
             return false;
         }
     }
@@ -252,7 +211,7 @@ extern "C" {
 
 VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
                       int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (!eb) return;
         if (done) *done = 0;
         eb->code = 0;
@@ -269,14 +228,12 @@ VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
         int n = read_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, &got, eb);
         if (done) *done = got;
         values_set_server_index(values, types, got < n ? got : n, index);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
                       int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (!eb || count < 1) return;
         if (!ftags || !types || !values || !types_valid(types, count)) {
             if (done) *done = 0;
@@ -286,9 +243,7 @@ VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
         const int16_t record_index = index_of(recid);
         int16_t other = 0;
         if (foreign_value(values, types, count, record_index, &other)) {
-            eb->code = data::kMismatch;
-            eb->arg1 = record_index;
-            eb->arg2 = other;
+            data::set_mismatch(eb, record_index, other);
             return;
         }
         if (done) *done = 0;
@@ -299,14 +254,12 @@ VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
         if (frame_enter(&recid, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
             write_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, done, eb);
         values_set_server_index(values, types, count, record_index);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values,
                        int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (done) *done = 0;
         if (!eb || count < 1) return;
         eb->code = 0;
@@ -326,14 +279,12 @@ VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         int n = read_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, &got, eb);
         if (done) *done = got;
         values_set_server_index(values, types, got < n ? got : n, index);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values,
                        int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (done) *done = 0;
         if (!eb) return;
         *eb = ERRBLOCK{0, 0, 0};
@@ -347,9 +298,7 @@ VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         if (!pairs_one_server(pairs, count, &index, &stripped, eb)) return;
         int16_t other = 0;
         if (foreign_value(values, types, count, index, &other)) {
-            eb->code = data::kMismatch;
-            eb->arg1 = index;
-            eb->arg2 = other;
+            data::set_mismatch(eb, index, other);
             return;
         }
         const int16_t list_index = index;
@@ -360,14 +309,12 @@ VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         if (frame_enter(&id, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
             write_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, done, eb);
         values_set_server_index(values, types, count, list_index);
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* const* ptrs,
                       int16_t* done, ERRBLOCK* eb) {
-    try {
+    data::guard(eb, [&] {
         if (!eb) return;
         *eb = ERRBLOCK{kNoReply, 0, 0};
         if (done) *done = 0;
@@ -391,15 +338,7 @@ VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const 
         if (!gates(nullptr, ptrs, types, count, version, &sizes, eb)) return;
         std::vector<int16_t> copy;
         const int16_t* sent = sent_types(types, count, version, &copy);
-        ValsArgs a;
-        a.recid = recid;
-        a.count = count;
-        a.ftags.ptr = const_cast<int32_t*>(ftags);
-        a.ftags.count = u_int(count);
-        a.types.ptr = const_cast<int16_t*>(sent);
-        a.types.count = u_int(count);
-        a.sizes.ptr = sizes.data();
-        a.sizes.count = u_int(count);
+        ValsArgs a = vals_args(Target{recid, nullptr, ftags}, count, sent, sizes);
         const bool old = version < 9;
         const xdrproc_t xa = old ? coder(xdr_RdbdataArgs) : coder(xdr_RdbdataExArgs);
         const xdrproc_t xr = old ? coder(xdr_RdbdataResult) : coder(xdr_RdbdataExResult);
@@ -423,16 +362,11 @@ VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const 
         if (done) *done = got;
         for (int i = 0; i < decoded; ++i) {
             if (version < 7 && types[i] == DA_DT_XUST) xts_to_xust_at(ptrs[i]);
-            if (i < got && (types[i] == DA_DT_RECID || types[i] == DA_DT_RECID_FT)) {
-                int32_t id;
-                memcpy(&id, ptrs[i], 4);
-                id = data::embed(id, index);
-                memcpy(ptrs[i], &id, 4);
+            if (i < got && data::is_pointer_type(types[i])) {
+                data::set_id_at(ptrs[i], data::embed(data::id_at(ptrs[i]), index));
             }
         }
-    } catch (...) {
-        if (eb) eb->code = DA_SERVER_DOWN;  // no memory for the call's lists
-    }
+    });
 }
 
 }  // extern "C"

@@ -117,6 +117,8 @@ void log_connection(const DaServer* s, bool up) {
 
 // ---- closing -----------------------------------------------------------------
 
+}  // namespace
+
 void close_server(DaServer* s) {
     if (!s || !s->client) return;
     // The callback service of a connection is closed here once connections open one.
@@ -139,6 +141,8 @@ void close_server(DaServer* s) {
     if (!s->state.compare_exchange_strong(st, DA_STATE_NOT_CONNECTED) && st == DA_STATE_CONNECTION_LOST)
         s->state.compare_exchange_strong(st, DA_STATE_NOT_CONNECTED);
 }
+
+namespace {
 
 // A failed hand-shake: no client, state 0, the connection lines, `why`.
 int fail_connect(DaServer* s, int32_t why) {

@@ -14,6 +14,9 @@ int connect_current_server();
 // Closes the connection of the thread's current server (no end call).
 void close_current_server();
 
+// Closes the connection of the given entry (no end call).
+void close_server(DaServer* s);
+
 // Sends the end call (r_endsetc) and closes; used when an entry is freed.
 void end_server(DaServer* s);
 

@@ -117,6 +117,10 @@ void free_entry(DaServer* s) {
         }
         if (keep_cur) server_release(keep_cur);
         if (keep_def) server_release(keep_def);
+    } else if (s->client || s->callback) {
+        // The freeing thread is ending (its slots are gone): no end call can
+        // be made through it, but the connection must still be closed.
+        close_server(s);
     }
     delete s;
     g_live.fetch_sub(1, std::memory_order_relaxed);

@@ -207,9 +207,11 @@ int32_t select_server(int16_t index, ERRBLOCK* eb) {
     } else if (s->disabled.load()) {
         status = DA_SERVER_DISABLED;
     } else {
+        // Only one thread may move the entry to connecting: the background
+        // pass and DaReconnectServer claim it the same way.
         int16_t st = s->state.load();
-        if (st == DA_STATE_CONNECTION_LOST || st == DA_STATE_NOT_CONNECTED) {
-            s->state.store(DA_STATE_CONNECTING);
+        if ((st == DA_STATE_CONNECTION_LOST || st == DA_STATE_NOT_CONNECTED) &&
+            s->state.compare_exchange_strong(st, DA_STATE_CONNECTING)) {
             thread_set_default(s);
             thread_set_current(s);
             if (connect_current_server()) {

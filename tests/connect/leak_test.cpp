@@ -2,6 +2,10 @@
 // check at exit), no descriptors and no server entries may be left behind.
 #include <dirent.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "connect_fixture.h"
 #include "servers/table_internal.h"
 
@@ -46,6 +50,45 @@ TEST_F(Many, ThousandConnectionsAndTenThousandCalls) {
     }
     EXPECT_EQ(failures, 0);
     DaShutdown();
+    EXPECT_EQ(vq34::server_live_count(), 0);
+    EXPECT_EQ(open_fds(), fds);
+    ASSERT_EQ(DaInitialize(0), 1);
+}
+
+// A thread that still holds a server when the table is cleared gives the last
+// reference back as it ends: the connection is closed then, not leaked.
+TEST_F(Many, LastReferenceDroppedByAnEndingThreadClosesTheConnection) {
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start());
+    DaShutdown();
+    const int fds = open_fds();
+    ASSERT_EQ(DaInitialize(0), 1);
+    ASSERT_EQ(add(srv.port), 1);
+    ASSERT_EQ(state(1), DA_STATE_CONNECTED);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = false, cleared = false;
+    std::thread holder([&] {
+        ERRBLOCK eb{};
+        DaSetDefaultServer(1, &eb);  // the thread's slots now reference entry 1
+        std::unique_lock<std::mutex> lk(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return cleared; });
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return holding; });
+    }
+    DaShutdown();  // entry 1 leaves the table but stays alive for the holder
+    EXPECT_EQ(vq34::server_live_count(), 1);
+    {
+        std::lock_guard<std::mutex> lk(m);
+        cleared = true;
+    }
+    cv.notify_all();
+    holder.join();
     EXPECT_EQ(vq34::server_live_count(), 0);
     EXPECT_EQ(open_fds(), fds);
     ASSERT_EQ(DaInitialize(0), 1);

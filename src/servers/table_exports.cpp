@@ -163,6 +163,24 @@ std::string id_line(const DA_SERVER_ID* id, bool with_options) {
     return line;
 }
 
+// A text field of an identity record that holds what the line's grammar
+// reads as a separator or an option mark would change what the line built
+// from it says (a "/" in an alias starts a new option): such a record is
+// refused with the status of the field concerned, 0 when all are sound.
+int16_t id_fields_status(const DA_SERVER_ID* id) {
+    auto holds = [](const char* field, size_t size, const char* chars) {
+        for (size_t i = 0; i < size && field[i]; ++i)
+            if (strchr(chars, field[i])) return true;
+        return false;
+    };
+    if (holds(id->host_name, sizeof id->host_name, " \t\r\n,/")) return DA_CONFIG_LINE_ERROR;
+    if (id->group < 1 && holds(id->service_name, sizeof id->service_name, " \t\r\n,/"))
+        return DA_INVALID_SERVICE_NAME;
+    if (holds(id->alias, sizeof id->alias, "/\r\n")) return DA_INVALID_ALIAS;
+    if (holds(id->gmt_offset, sizeof id->gmt_offset, "/\r\n")) return DA_CONFIG_LINE_ERROR;
+    return 0;
+}
+
 // Identity record of an entry (host, service, port, group).
 void entry_identity(const DaServer* s, DA_SERVER_ID* id) {
     memset(id, 0, sizeof *id);
@@ -308,6 +326,11 @@ VQ34_API int32_t DaAddServerById(const DA_SERVER_ID* identity, int32_t force, ER
         }
         if (!force) {
             if (int32_t existing = DaLookupServerId(identity)) return existing;
+        }
+        if (int16_t bad = id_fields_status(identity)) {
+            da_log(kLogError, "Error in parsing arguments in configuration line.\n");
+            set_eb(eb, bad, 0, 0);
+            return 0;
         }
         std::string line = id_line(identity, true);
         return add_server(line.c_str(), eb);

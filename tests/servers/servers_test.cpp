@@ -361,6 +361,45 @@ TEST_F(TableTest, IdentityRecords) {
     EXPECT_NE(eb.code, 0);
 }
 
+// Text fields of an identity record cannot smuggle options into the line that
+// is built from them: a "/" in the alias would otherwise start a new option.
+TEST_F(TableTest, IdentityFieldsThatWouldChangeTheLineAreRefused) {
+    struct Case {
+        const char* host;
+        const char* service;
+        int32_t group;
+        const char* alias;
+        const char* gmt;
+        int16_t code;
+    } cases[] = {
+        {"127.0.0.1", "", 3, "PLANT /SERVERINDEX=900", "", DA_INVALID_ALIAS},
+        {"127.0.0.1 /PORT=7", "", 3, "", "", DA_CONFIG_LINE_ERROR},
+        {"127.0.0.1,9", "", 3, "", "", DA_CONFIG_LINE_ERROR},
+        {"127.0.0.1", "rpc /NOLOG", 0, "", "", DA_INVALID_SERVICE_NAME},
+        {"127.0.0.1", "", 3, "", "1 00:00:00/FATAL", DA_CONFIG_LINE_ERROR},
+    };
+    for (const Case& c : cases) {
+        DA_SERVER_ID id{};
+        std::strcpy(id.host_name, c.host);
+        std::strcpy(id.service_name, c.service);
+        id.group = c.group;
+        std::strcpy(id.alias, c.alias);
+        std::strcpy(id.gmt_offset, c.gmt);
+        ERRBLOCK eb{};
+        EXPECT_EQ(DaAddServerById(&id, 1, &eb), 0) << c.host << "|" << c.service << "|" << c.alias;
+        EXPECT_EQ(eb.code, c.code) << c.host << "|" << c.service << "|" << c.alias;
+    }
+    EXPECT_EQ(table_count(), 0);
+
+    DA_SERVER_ID spaced{};
+    std::strcpy(spaced.host_name, "127.0.0.1");
+    spaced.group = 3;
+    std::strcpy(spaced.alias, "north plant");
+    ERRBLOCK eb{};
+    EXPECT_EQ(DaAddServerById(&spaced, 1, &eb), 1) << "an alias with a space is still fine";
+    EXPECT_EQ(DaLookupAlias("NORTH PLANT"), 1);
+}
+
 TEST_F(TableTest, StartAndStopCounting) {
     vq34test::ScopedEnv no_file("TARVOKRPC", "/nonexistent/velquor34.cfg");
     ASSERT_EQ(DaGetReferenceCount(), 0);

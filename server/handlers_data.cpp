@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/field_wire.h"
@@ -253,6 +254,27 @@ unsigned char* value_buffer(Scratch& s, const int16_t* types, int n) {
     return s.bufs.back().data();
 }
 
+// A zeroed slot for one value of the type (the pointer-list results).
+void* value_slot(Scratch& s, int16_t type) {
+    s.bufs.emplace_back(size_t(datatype_words(type)) * 2 + 16, 0);
+    return s.bufs.back().data();
+}
+
+// The value, or past the done count an empty value of its type.
+Value carried(const Value& v, bool past_done) {
+    if (!past_done) return v;
+    Value e;
+    e.type = v.type;
+    return e;
+}
+
+// The per-occurrence error blocks of the scratch area as the result's list.
+void set_ebs(EbList& l, Scratch& s) {
+    l.ptr = s.ebs.data();
+    l.count = u_int(s.ebs.size());
+    l.owned = 0;
+}
+
 // Checks a list of data types against the reported version; `old_proc`:
 // the procedure carries no text sizes.
 ERRBLOCK check_types(const int16_t* types, int n, bool old_proc) {
@@ -278,13 +300,24 @@ std::string value_text(int16_t t, const void* p) {
     }
 }
 
+// Value i (0-based) as v<i+1>=...
+void rec_value(Recorder& r, int i, int16_t t, const void* p) { r.text("v" + std::to_string(i + 1), value_text(t, p)); }
+
 // Values of a value buffer as v1=..., v2=...
 void rec_values(Recorder& r, const int16_t* types, int n, void* buf) {
     if (!buf || !types) return;
     value_walk(buf, types, n, [&](int i, int16_t t, void* p) {
-        r.text("v" + std::to_string(i + 1), value_text(t, p));
+        rec_value(r, i, t, p);
         return true;
     });
+}
+
+// The record, field and occurrence range of an occurrence call.
+void rec_range(Recorder& rec, int32_t recid, int32_t ftag, int32_t first, int32_t last) {
+    rec.num("recid", recid);
+    rec.num("ftag", ftag);
+    rec.num("first", first);
+    rec.num("last", last);
 }
 
 // ---- field values ----------------------------------------------------------------------
@@ -324,40 +357,27 @@ Outcome serve_read(ValsArgs& a, ValsReadResult& r, bool pairs, ReadShape shape) 
     r.eb.set(e);
     const bool types_ok = e.code != store::kBadType;
     // The old results carry every value (zero past the done count), the new ones the done count.
-    const int carried = types_ok ? (ex ? done : n) : 0;
+    const int ncarried = types_ok ? (ex ? done : n) : 0;
     if (shape == ReadShape::List || shape == ReadShape::ListEx) {
         unsigned char* buf = value_buffer(s, s.types.data(), n);
-        value_walk(buf, s.types.data(), carried, [&](int i, int16_t, void* p) {
-            Value v = vals[size_t(i)];
-            if (i >= done) {
-                int16_t t = v.type;
-                v = Value{};
-                v.type = t;
-            }
-            to_mem(v, p, s);
+        value_walk(buf, s.types.data(), ncarried, [&](int i, int16_t, void* p) {
+            to_mem(carried(vals[size_t(i)], i >= done), p, s);
             return true;
         });
-        r.count = int16_t(carried);
+        r.count = int16_t(ncarried);
         r.values.types = s.types.data();
-        r.values.count = carried;
+        r.values.count = ncarried;
         r.values.buf = buf;
         r.values.owned = 0;
     } else {
         s.ptrs.assign(size_t(n), nullptr);
-        for (int i = 0; i < carried; ++i) {
-            s.bufs.emplace_back(size_t(datatype_words(s.types[size_t(i)])) * 2 + 16, 0);
-            s.ptrs[size_t(i)] = s.bufs.back().data();
-            Value v = vals[size_t(i)];
-            if (i >= done) {
-                int16_t t = v.type;
-                v = Value{};
-                v.type = t;
-            }
-            to_mem(v, s.ptrs[size_t(i)], s);
+        for (int i = 0; i < ncarried; ++i) {
+            s.ptrs[size_t(i)] = value_slot(s, s.types[size_t(i)]);
+            to_mem(carried(vals[size_t(i)], i >= done), s.ptrs[size_t(i)], s);
         }
-        r.count = int16_t(carried);
+        r.count = int16_t(ncarried);
         r.ptrs.types = s.types.data();
-        r.ptrs.count = carried;
+        r.ptrs.count = ncarried;
         r.ptrs.ptrs = s.ptrs.data();
         r.ptrs.owned = 0;
     }
@@ -535,16 +555,12 @@ std::vector<Value> occ_values(const OccBuffer& b) {
 ERRBLOCK check_one_type(int16_t type, bool old_proc) { return check_types(&type, 1, old_proc); }
 
 void rec_occ(Recorder& rec, const OccArgs& a, bool sizes) {
-    rec.num("recid", a.recid);
-    rec.num("ftag", a.ftag);
-    rec.num("first", a.first);
-    rec.num("last", a.last);
+    rec_range(rec, a.recid, a.ftag, a.first, a.last);
     rec.num("type", a.type);
     if (sizes) rec.num("size", a.text_size);
 }
 
 using OH = std::function<Outcome(Request&, OccArgs&, OccResult&)>;
-using ODH = std::function<Outcome(Request&, OccArgs&, DoneResult&)>;
 
 // RDBOCCS (211, 329) and IRDBOCCS (184, 331).
 Handler occ_read(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool_t (*xr)(XDR*, OccResult*), bool ex, bool each) {
@@ -569,9 +585,7 @@ Handler occ_read(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool_t (*xr)(XDR*,
             r.type = a.type;
             r.eb.set(e);
             if (each) {
-                r.ebs.ptr = s.ebs.data();
-                r.ebs.count = u_int(s.ebs.size());
-                r.ebs.owned = 0;
+                set_ebs(r.ebs, s);
             }
             if (datatype_valid(a.type)) {
                 vals.resize(size_t(done));
@@ -606,42 +620,32 @@ Handler occ_write(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool each) {
         if (each) r.num("option", a.option);
         size_t es = occ_size(a.type);
         for (u_int i = 0; a.occ.buf && i < a.occ.count; ++i)
-            r.text("v" + std::to_string(i + 1), value_text(a.type, static_cast<char*>(a.occ.buf) + i * es));
+            rec_value(r, int(i), a.type, static_cast<char*>(a.occ.buf) + i * es);
     };
-    if (each)
-        return make_handler<OccArgs, OccResult>(proc, xa, xdr_IwdboccsResult,
-                                                OH([=](Request&, OccArgs& a, OccResult& r) {
-                                                    Scratch& s = scratch();
-                                                    int16_t done = 0;
-                                                    ERRBLOCK e{};
-                                                    serve(a, &done, &e, s);
-                                                    r.done.set(done);
-                                                    r.eb.set(e);
-                                                    r.ebs.ptr = s.ebs.data();
-                                                    r.ebs.count = u_int(s.ebs.size());
-                                                    r.ebs.owned = 0;
-                                                    return kReply;
-                                                }),
-                                                rec);
-    return make_handler<OccArgs, DoneResult>(proc, xa, xdr_DoneResult, ODH([=](Request&, OccArgs& a, DoneResult& r) {
-                                                 Scratch& s = scratch();
-                                                 int16_t done = 0;
-                                                 ERRBLOCK e{};
-                                                 serve(a, &done, &e, s);
-                                                 r.done.set(done);
-                                                 r.eb.set(e);
-                                                 return kReply;
-                                             }),
-                                             rec);
+    // IWDBOCCS answers with the per-occurrence blocks too, WDBOCCS with the plain write result.
+    auto handler = [=](auto xr, auto* result_type) {
+        using R = std::remove_pointer_t<decltype(result_type)>;
+        return make_handler<OccArgs, R>(proc, xa, xr,
+                                        std::function<Outcome(Request&, OccArgs&, R&)>([=](Request&, OccArgs& a, R& r) {
+                                            Scratch& s = scratch();
+                                            int16_t done = 0;
+                                            ERRBLOCK e{};
+                                            serve(a, &done, &e, s);
+                                            r.done.set(done);
+                                            r.eb.set(e);
+                                            if constexpr (std::is_same_v<R, OccResult>) set_ebs(r.ebs, s);
+                                            return kReply;
+                                        }),
+                                        rec);
+    };
+    if (each) return handler(xdr_IwdboccsResult, static_cast<OccResult*>(nullptr));
+    return handler(xdr_DoneResult, static_cast<DoneResult*>(nullptr));
 }
 
 using XH = std::function<Outcome(Request&, XOccArgs&, XOccResult&)>;
 
 void rec_xocc(Recorder& rec, const XOccArgs& a, bool sizes) {
-    rec.num("recid", a.recid);
-    rec.num("ftag", a.ftag);
-    rec.num("first", a.first);
-    rec.num("last", a.last);
+    rec_range(rec, a.recid, a.ftag, a.first, a.last);
     rec.num("option", a.option);
     rec.list("types", a.types.ptr, a.types.count);
     if (sizes) rec.list("sizes", a.sizes.ptr, a.sizes.count);
@@ -667,13 +671,10 @@ Handler xocc_read(uint32_t proc, bool_t (*xa)(XDR*, XOccArgs*), bool ex) {
             }
             r.done.set(done);
             r.eb.set(e);
-            r.ebs.ptr = s.ebs.data();
-            r.ebs.count = u_int(s.ebs.size());
-            r.ebs.owned = 0;
+            set_ebs(r.ebs, s);
             s.ptrs.assign(size_t(done), nullptr);
             for (int i = 0; i < done; ++i) {
-                s.bufs.emplace_back(size_t(datatype_words(s.types[size_t(i)])) * 2 + 16, 0);
-                s.ptrs[size_t(i)] = s.bufs.back().data();
+                s.ptrs[size_t(i)] = value_slot(s, s.types[size_t(i)]);
                 to_mem(vals[size_t(i)], s.ptrs[size_t(i)], s);
             }
             r.values.types = s.types.data();
@@ -701,15 +702,13 @@ Handler xocc_write() {
             }
             r.done.set(done);
             r.eb.set(e);
-            r.ebs.ptr = s.ebs.data();
-            r.ebs.count = u_int(s.ebs.size());
-            r.ebs.owned = 0;
+            set_ebs(r.ebs, s);
             return kReply;
         }),
         [](Recorder& rec, const XOccArgs& a) {
             rec_xocc(rec, a, false);
             for (u_int i = 0; a.values.ptrs && i < a.types.count; ++i)
-                rec.text("v" + std::to_string(i + 1), value_text(a.types.ptr[i], a.values.ptrs[i]));
+                rec_value(rec, int(i), a.types.ptr[i], a.values.ptrs[i]);
         });
 }
 
@@ -801,12 +800,7 @@ Handler deloccs() {
             r.eb.set(e);
             return kReply;
         }),
-        [](Recorder& rec, const DelOccArgs& a) {
-            rec.num("recid", a.recid);
-            rec.num("ftag", a.ftag);
-            rec.num("first", a.first);
-            rec.num("last", a.last);
-        });
+        [](Recorder& rec, const DelOccArgs& a) { rec_range(rec, a.recid, a.ftag, a.first, a.last); });
 }
 
 // INSOCCS (259): insert B occurrences (at least one) before occurrence A (at
@@ -841,7 +835,7 @@ Handler insoccs() {
             rec.list("values", a.longs.ptr, a.longs.count);
             rec.list("types", a.types.ptr, a.types.count);
             for (int i = 0; a.values.ptrs && a.types.ptr && i < a.n; ++i)
-                rec.text("v" + std::to_string(i + 1), value_text(a.types.ptr[i], a.values.ptrs[i]));
+                rec_value(rec, int(i), a.types.ptr[i], a.values.ptrs[i]);
         });
 }
 

@@ -191,22 +191,35 @@ void Store::set_clock(std::function<int64_t()> now_us) {
     impl_->clock = std::move(now_us);
 }
 
+ERRBLOCK Store::Impl::locate_field(int32_t recid, int32_t ft, const Rec** r, int* field) const {
+    int occ = 0;
+    return locate(recid, ft_make(ft_field(ft), 0), r, field, &occ, false);
+}
+
+ERRBLOCK Store::Impl::read_ref(int32_t recid, int32_t ft, Value& v, int text_size) const {
+    const Rec* r = nullptr;
+    int field = 0, occ = 0;
+    ERRBLOCK e = locate(recid, ft, &r, &field, &occ);
+    if (e.code) return e;
+    return read_one(*r, field, occ, v, text_size);
+}
+
+ERRBLOCK Store::Impl::write_ref(int32_t recid, int32_t ft, const Value& v) {
+    const Rec* r = nullptr;
+    int field = 0, occ = 0;
+    ERRBLOCK e = locate(recid, ft, &r, &field, &occ);
+    if (e.code) return e;
+    return write_one(*rec(recid), field, occ, v);
+}
+
 ERRBLOCK Store::read(const Ref& r, Value& v, int text_size) const {
     std::shared_lock lk(impl_->mu);
-    const Rec* rec = nullptr;
-    int field = 0, occ = 0;
-    ERRBLOCK e = impl_->locate(r.recid, r.ft, &rec, &field, &occ);
-    if (e.code) return e;
-    return impl_->read_one(*rec, field, occ, v, text_size);
+    return impl_->read_ref(r.recid, r.ft, v, text_size);
 }
 
 ERRBLOCK Store::write(const Ref& r, const Value& v) {
     std::unique_lock lk(impl_->mu);
-    const Rec* rec = nullptr;
-    int field = 0, occ = 0;
-    ERRBLOCK e = impl_->locate(r.recid, r.ft, &rec, &field, &occ);
-    if (e.code) return e;
-    return impl_->write_one(*impl_->rec(r.recid), field, occ, v);
+    return impl_->write_ref(r.recid, r.ft, v);
 }
 
 ERRBLOCK Store::read_list(const std::vector<Ref>& refs, std::vector<Value>& vals,
@@ -215,13 +228,8 @@ ERRBLOCK Store::read_list(const std::vector<Ref>& refs, std::vector<Value>& vals
     *done = 0;
     if (vals.size() < refs.size()) return eb_make(kArgRange);
     for (size_t k = 0; k < refs.size(); ++k) {
-        const Rec* rec = nullptr;
-        int field = 0, occ = 0;
-        ERRBLOCK e = impl_->locate(refs[k].recid, refs[k].ft, &rec, &field, &occ);
-        if (!e.code) {
-            int ts = k < text_sizes.size() ? text_sizes[k] : kMaxTextLen;
-            e = impl_->read_one(*rec, field, occ, vals[k], ts);
-        }
+        const int ts = k < text_sizes.size() ? text_sizes[k] : kMaxTextLen;
+        ERRBLOCK e = impl_->read_ref(refs[k].recid, refs[k].ft, vals[k], ts);
         if (e.code) return e;
         *done = int16_t(k + 1);
     }
@@ -233,10 +241,7 @@ ERRBLOCK Store::write_list(const std::vector<Ref>& refs, const std::vector<Value
     *done = 0;
     if (vals.size() < refs.size()) return eb_make(kArgRange);
     for (size_t k = 0; k < refs.size(); ++k) {
-        const Rec* rec = nullptr;
-        int field = 0, occ = 0;
-        ERRBLOCK e = impl_->locate(refs[k].recid, refs[k].ft, &rec, &field, &occ);
-        if (!e.code) e = impl_->write_one(*impl_->rec(refs[k].recid), field, occ, vals[k]);
+        ERRBLOCK e = impl_->write_ref(refs[k].recid, refs[k].ft, vals[k]);
         if (e.code) return e;
         *done = int16_t(k + 1);
     }
@@ -260,8 +265,8 @@ ERRBLOCK Store::read_occs(int32_t recid, int32_t ft, int first, int last, int16_
     ERRBLOCK e = check_range(first, last);
     if (e.code) return e;
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     if (!type_valid(type)) return eb_make(kBadType, type);
     int count = impl_->occ_count(*r, field);
@@ -285,8 +290,8 @@ ERRBLOCK Store::write_occs(int32_t recid, int32_t ft, int first, const std::vect
     ERRBLOCK e = check_range(first, last);
     if (e.code) return e;
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     if (last > impl_->occ_count(*r, field)) return eb_make(kOccRange, recid, impl_->occ_count(*r, field) + 1);
     Rec& w = *impl_->rec(recid);
@@ -309,8 +314,8 @@ ERRBLOCK Store::read_occs_each(int32_t recid, int32_t ft, int first, int last, c
     if (e.code) return e;
     if (types.empty()) return eb_make(kArgRange);
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     int count = impl_->occ_count(*r, field);
     ERRBLOCK first_fail = eb_make(kOk);
@@ -342,8 +347,8 @@ ERRBLOCK Store::write_occs_each(int32_t recid, int32_t ft, int first, const std:
     ERRBLOCK e = check_range(first, first + int(vals.size()) - 1);
     if (e.code) return e;
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     int count = impl_->occ_count(*r, field);
     Rec& w = *impl_->rec(recid);
@@ -370,8 +375,8 @@ ERRBLOCK Store::read_occs_multi(int32_t recid, const std::vector<int32_t>& fts, 
     if (e.code) return e;
     for (size_t k = 0; k < fts.size(); ++k) {
         const Rec* r = nullptr;
-        int field = 0, oc = 0;
-        e = impl_->locate(recid, ft_make(ft_field(fts[k]), 0), &r, &field, &oc, false);
+        int field = 0;
+        e = impl_->locate_field(recid, fts[k], &r, &field);
         int count = e.code ? 0 : impl_->occ_count(*r, field);
         int ts = k < text_sizes.size() ? text_sizes[k] : kMaxTextLen;
         for (int o = first; !e.code && o <= last; ++o) {
@@ -403,8 +408,7 @@ ERRBLOCK Store::write_occs_multi(int32_t recid, const std::vector<int32_t>& fts,
     std::vector<int> fields(fts.size());
     for (size_t k = 0; k < fts.size(); ++k) {
         const Rec* r = nullptr;
-        int oc = 0;
-        ERRBLOCK e = impl_->locate(recid, ft_make(ft_field(fts[k]), 0), &r, &fields[k], &oc, false);
+        ERRBLOCK e = impl_->locate_field(recid, fts[k], &r, &fields[k]);
         if (!e.code && vals[k].empty()) e = eb_make(kArgRange);
         if (!e.code) e = check_range(first, first + int(vals[k].size()) - 1);
         if (!e.code) {
@@ -435,8 +439,8 @@ ERRBLOCK Store::insert_occs(int32_t recid, int32_t ft, int before, int count, co
     std::unique_lock lk(impl_->mu);
     out3[0] = out3[1] = out3[2] = 0;
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    ERRBLOCK e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     const Def* d = impl_->def_of(*r);
     int area = d->fields[size_t(field)].area;
@@ -473,8 +477,8 @@ ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int1
     std::unique_lock lk(impl_->mu);
     *done = 0;
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    ERRBLOCK e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     const Def* d = impl_->def_of(*r);
     int area = d->fields[size_t(field)].area;
@@ -496,8 +500,8 @@ ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int1
 ERRBLOCK Store::occurrence_count(int32_t recid, int32_t ft, int* count) const {
     std::shared_lock lk(impl_->mu);
     const Rec* r = nullptr;
-    int field = 0, oc = 0;
-    ERRBLOCK e = impl_->locate(recid, ft_make(ft_field(ft), 0), &r, &field, &oc, false);
+    int field = 0;
+    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
     if (e.code) return e;
     *count = impl_->occ_count(*r, field);
     return e;

@@ -92,6 +92,8 @@ struct Store::Impl {
     // Field index in the record's definition and the occurrence (1-based;
     // a tag without occurrence gives 1). Checks the occurrence against the count.
     ERRBLOCK locate(int32_t recid, int32_t ft, const Rec** r, int* field, int* occ, bool check_occ = true) const;
+    // The field of a tag (its occurrence ignored) for the occurrence calls.
+    ERRBLOCK locate_field(int32_t recid, int32_t ft, const Rec** r, int* field) const;
     int occ_count(const Rec& r, int field) const;
     ERRBLOCK decode_rf(std::string_view text, int32_t* recid, int32_t* ft, int32_t* ft2) const;
 
@@ -104,6 +106,9 @@ struct Store::Impl {
 
     ERRBLOCK read_one(const Rec& r, int field, int occ, Value& v, int text_size) const;
     ERRBLOCK write_one(Rec& r, int field, int occ, const Value& v);
+    // One value by record and field tag (located, then read or written).
+    ERRBLOCK read_ref(int32_t recid, int32_t ft, Value& v, int text_size) const;
+    ERRBLOCK write_ref(int32_t recid, int32_t ft, const Value& v);
     Occ default_occ(const FieldDef& f) const;
     void add_record(Rec r);
 };

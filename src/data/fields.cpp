@@ -44,6 +44,35 @@ void read_into(T* dst, const T& v) {
     if (dst) *dst = v;
 }
 
+// A read of one scalar member of the value.
+template <class T>
+void read_field(uint32_t proc, FieldResultCoder xr, int32_t recid, int32_t ftag, T* value, ERRBLOCK* eb,
+                T FieldValue::*member) {
+    field_call(proc, xdr_FieldReadArgs, xr, recid, ftag, eb, nullptr, no_prep,
+               [&](const FieldValue& v) { read_into(value, v.*member); });
+}
+
+// A write of one scalar member of the value.
+template <class T>
+void write_field(uint32_t proc, FieldArgsCoder xa, int32_t recid, int32_t ftag, ERRBLOCK* eb, T FieldValue::*member,
+                 T value) {
+    field_call(proc, xa, xdr_FieldWriteResult, recid, ftag, eb, nullptr, [&](FieldArgs& a) { a.value.*member = value; },
+               no_out);
+}
+
+// A write of a value passed by address: absent (not present) when null,
+// else `set` fills the argument's value from it.
+template <class T, class Set>
+void write_given(uint32_t proc, FieldArgsCoder xa, int32_t recid, int32_t ftag, ERRBLOCK* eb, const T* value,
+                 Set&& set) {
+    field_call(proc, xa, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
+               [&](FieldArgs& a) {
+                   a.present = value != nullptr;
+                   if (value) set(a.value, *value);
+               },
+               no_out);
+}
+
 }  // namespace
 }  // namespace vq34
 
@@ -59,24 +88,19 @@ extern "C" {
     }
 
 VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDb2shrt, xdr_FieldReadArgs, xdr_Db2shrtResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, v.s); }))
+    VQ34_GUARD(read_field(kProcDb2shrt, xdr_Db2shrtResult, recid, ftag, value, eb, &FieldValue::s))
 }
 VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDb2long, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, v.l); }))
+    VQ34_GUARD(read_field(kProcDb2long, xdr_Db2longResult, recid, ftag, value, eb, &FieldValue::l))
 }
 VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDb2real, xdr_FieldReadArgs, xdr_Db2realResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, v.f); }))
+    VQ34_GUARD(read_field(kProcDb2real, xdr_Db2realResult, recid, ftag, value, eb, &FieldValue::f))
 }
 VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDb2dubl, xdr_FieldReadArgs, xdr_Db2dublResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, v.d); }))
+    VQ34_GUARD(read_field(kProcDb2dubl, xdr_Db2dublResult, recid, ftag, value, eb, &FieldValue::d))
 }
 VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDb2time, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, v.l); }))
+    VQ34_GUARD(read_field(kProcDb2time, xdr_Db2longResult, recid, ftag, value, eb, &FieldValue::l))
 }
 VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb) {
     VQ34_GUARD(field_call(kProcDb2xtim, xdr_FieldReadArgs, xdr_Db2pairResult, recid, ftag, eb, nullptr, no_prep,
@@ -121,51 +145,31 @@ VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, E
 }
 
 VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcShrt2db, xdr_Shrt2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) { a.value.s = value; }, no_out))
+    VQ34_GUARD(write_field(kProcShrt2db, xdr_Shrt2dbArgs, recid, ftag, eb, &FieldValue::s, value))
 }
 VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcLong2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) { a.value.l = value; }, no_out))
+    VQ34_GUARD(write_field(kProcLong2db, xdr_Long2dbArgs, recid, ftag, eb, &FieldValue::l, value))
 }
 VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcReal2db, xdr_Dubl2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) { a.value.d = double(value); }, no_out))
+    VQ34_GUARD(write_field(kProcReal2db, xdr_Dubl2dbArgs, recid, ftag, eb, &FieldValue::d, double(value)))
 }
 VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcRealadd2db, xdr_Realadd2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) {
-                              a.present = value != nullptr;
-                              if (value) a.value.f = *value;
-                          },
-                          no_out))
+    VQ34_GUARD(write_given(kProcRealadd2db, xdr_Realadd2dbArgs, recid, ftag, eb, value, [](FieldValue& v, float x) { v.f = x; }))
 }
 VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDubl2db, xdr_Dubl2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) { a.value.d = value; }, no_out))
+    VQ34_GUARD(write_field(kProcDubl2db, xdr_Dubl2dbArgs, recid, ftag, eb, &FieldValue::d, value))
 }
 VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcDubladd2db, xdr_Dubladd2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) {
-                              a.present = value != nullptr;
-                              if (value) a.value.d = *value;
-                          },
-                          no_out))
+    VQ34_GUARD(write_given(kProcDubladd2db, xdr_Dubladd2dbArgs, recid, ftag, eb, value, [](FieldValue& v, double x) { v.d = x; }))
 }
 VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcTime2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) { a.value.l = value; }, no_out))
+    VQ34_GUARD(write_field(kProcTime2db, xdr_Long2dbArgs, recid, ftag, eb, &FieldValue::l, value))
 }
 VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcXtim2db, xdr_Xtim2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) {
-                              a.present = value != nullptr;
-                              if (value) {
-                                  a.value.pair[0] = value->ts;
-                                  a.value.pair[1] = value->cycle;
-                              }
-                          },
-                          no_out))
+    VQ34_GUARD(write_given(kProcXtim2db, xdr_Xtim2dbArgs, recid, ftag, eb, value, [](FieldValue& v, const XTS& x) {
+        v.pair[0] = x.ts;
+        v.pair[1] = x.cycle;
+    }))
 }
 VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
     VQ34_GUARD({
@@ -188,15 +192,10 @@ VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) 
     })
 }
 VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb) {
-    VQ34_GUARD(field_call(kProcIdft2db, xdr_Idft2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                          [&](FieldArgs& a) {
-                              a.present = value != nullptr;
-                              if (value) {
-                                  a.value.pair[0] = value->recid > 0 ? DaGetRecordId(value->recid) : value->recid;
-                                  a.value.pair[1] = value->ftag;
-                              }
-                          },
-                          no_out))
+    VQ34_GUARD(write_given(kProcIdft2db, xdr_Idft2dbArgs, recid, ftag, eb, value, [](FieldValue& v, const DA_RECID_PAIR& x) {
+        v.pair[0] = x.recid > 0 ? DaGetRecordId(x.recid) : x.recid;
+        v.pair[1] = x.ftag;
+    }))
 }
 VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb) {
     VQ34_GUARD({

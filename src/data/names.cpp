@@ -15,8 +15,7 @@ using data::call_end;
 using data::copy_eb;
 using data::embed;
 
-template <class R>
-using Coder = bool_t (*)(XDR*, R*);
+using data::Coder;
 
 template <class A, class R>
 bool remote(uint32_t proc, Coder<A> xa, const A* a, Coder<R> xr, R* r) {
@@ -52,20 +51,26 @@ bool decode_call(uint32_t proc, int n, const char* name, int16_t len, int32_t* o
     return DaFinishCall(eb) == 0;
 }
 
+// A call answered with one long on the acquired server: its value, or
+// `failed` when the call fails or gives nothing.
+template <class A>
+int32_t long_call(uint32_t proc, Coder<A> xa, const A* a, int32_t failed) {
+    LongResult r;
+    int32_t value = failed;
+    if (remote(proc, xa, a, xdr_LongResult, &r)) {
+        value = r.value;
+        done(xdr_LongResult, &r);
+    }
+    ERRBLOCK scratch{};
+    return DaFinishCall(&scratch) != 0 ? failed : value;
+}
+
 // r_name2recid on the thread's current server: the identifier, -1 when the
 // call fails or gives nothing.
 int32_t name2recid_here(const char* name, int16_t len) {
     NameArgs a = name_args(name, len);
-    LongResult r;
-    int32_t id = -1;
     DaClearError();
-    if (remote(kProcName2recid, xdr_NameArgs, &a, xdr_LongResult, &r)) {
-        id = r.value;
-        done(xdr_LongResult, &r);
-    }
-    ERRBLOCK scratch{};
-    if (DaFinishCall(&scratch) != 0) id = -1;
-    return id;
+    return long_call(kProcName2recid, xdr_NameArgs, &a, -1);
 }
 
 // Visits the servers of the thread's search list (else of the table) with
@@ -144,15 +149,7 @@ VQ34_API int32_t DaExtNameToRecordId(int16_t server_index, const char* name) {
         if (!enter_quiet(&id, &index, &failure)) return -1;
         size_t n = strnlen(name, 32767);
         NameArgs a = name_args(name, int16_t(n));
-        LongResult r;
-        int32_t result = -1;
-        if (remote(kProcName2recid, xdr_NameArgs, &a, xdr_LongResult, &r)) {
-            result = r.value;
-            done(xdr_LongResult, &r);
-        }
-        ERRBLOCK scratch{};
-        if (DaFinishCall(&scratch) != 0) result = -1;
-        return result;
+        return long_call(kProcName2recid, xdr_NameArgs, &a, -1);
     } catch (...) {
         return -1;
     }
@@ -351,14 +348,7 @@ VQ34_API int32_t FTNAME2FT(const char* name, int16_t length) {
         int16_t index = 0;
         if (!enter_quiet(&id, &index, &failure)) return 0;
         NameArgs a = name_args(name, length);
-        LongResult r;
-        int32_t ftag = 0;
-        if (remote(kProcFtname2ft, xdr_NameArgs, &a, xdr_LongResult, &r)) {
-            ftag = r.value;
-            done(xdr_LongResult, &r);
-        }
-        ERRBLOCK scratch{};
-        return DaFinishCall(&scratch) != 0 ? 0 : ftag;
+        return long_call(kProcFtname2ft, xdr_NameArgs, &a, 0);
     } catch (...) {
         return 0;
     }
@@ -418,14 +408,7 @@ VQ34_API int32_t DEFINID(int32_t recid) {
         if (!enter_quiet(&recid, &index, &failure)) return 0;
         IdArgs a;
         a.v[0] = recid;
-        LongResult r;
-        int32_t result = 0;
-        if (remote(kProcDefinid, xdr_IdArgs1, &a, xdr_LongResult, &r)) {
-            result = r.value;
-            done(xdr_LongResult, &r);
-        }
-        ERRBLOCK scratch{};
-        if (DaFinishCall(&scratch) != 0) return 0;
+        const int32_t result = long_call(kProcDefinid, xdr_IdArgs1, &a, 0);
         return result >= 1 ? DaEmbedServerIndex(result, index) : result;
     } catch (...) {
         return 0;
@@ -438,14 +421,7 @@ VQ34_API int32_t RECIDMAX(void) {
         int16_t index = 0;
         if (!enter_quiet(&id, &index, &failure)) return 0;
         IdArgs a;
-        LongResult r;
-        int32_t result = 0;
-        if (remote(kProcRecidmax, xdr_IdArgs0, &a, xdr_LongResult, &r)) {
-            result = r.value;
-            done(xdr_LongResult, &r);
-        }
-        ERRBLOCK scratch{};
-        return DaFinishCall(&scratch) != 0 ? 0 : result;
+        return long_call(kProcRecidmax, xdr_IdArgs0, &a, 0);
     } catch (...) {
         return 0;
     }

@@ -151,9 +151,24 @@ bool full_io(int fd, void* buf, size_t n, bool write_side) {
 }
 
 // The floor: one request and one reply of RDBVALS (10 fields) sizes over a
-// loopback TCP connection to an echo thread placed like the server.
+// loopback TCP connection to an echo placed like the server. Third argument:
+// 0 the echo is a thread of this process, 1 a separate process (as
+// velquor34d is: a switch between processes costs more than one between
+// threads of one process, so this is the fair floor for the library's calls).
+void echo_loop(int lst, size_t req_bytes, size_t rep_bytes) {
+    pin(server_cpu());
+    int fd = accept(lst, nullptr, nullptr);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<char> req(req_bytes), rep(rep_bytes);
+    while (full_io(fd, req.data(), req.size(), false) && full_io(fd, rep.data(), rep.size(), true)) {
+    }
+    close(fd);
+}
+
 void BM_RawLoopbackPingPong(benchmark::State& state) {
     const size_t req_bytes = size_t(state.range(0)), rep_bytes = size_t(state.range(1));
+    const bool separate_process = state.range(2) != 0;
     pin(0);
     int lst = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -165,16 +180,17 @@ void BM_RawLoopbackPingPong(benchmark::State& state) {
         close(lst);
         return state.SkipWithError("no listener");
     }
-    std::thread echo([&] {
-        pin(server_cpu());
-        int fd = accept(lst, nullptr, nullptr);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::vector<char> req(req_bytes), rep(rep_bytes);
-        while (full_io(fd, req.data(), req.size(), false) && full_io(fd, rep.data(), rep.size(), true)) {
+    std::thread echo;
+    pid_t child = -1;
+    if (separate_process) {
+        child = fork();
+        if (child == 0) {
+            echo_loop(lst, req_bytes, rep_bytes);
+            _exit(0);
         }
-        close(fd);
-    });
+    } else {
+        echo = std::thread(echo_loop, lst, req_bytes, rep_bytes);
+    }
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -187,10 +203,11 @@ void BM_RawLoopbackPingPong(benchmark::State& state) {
         }
     }
     close(fd);
-    echo.join();
+    if (echo.joinable()) echo.join();
+    if (child > 0) waitpid(child, nullptr, 0);
     close(lst);
 }
 // RDBVALS (10 fields) is about 240 bytes out and 190 back on the wire.
-BENCHMARK(BM_RawLoopbackPingPong)->Args({240, 190})->UseRealTime();
+BENCHMARK(BM_RawLoopbackPingPong)->Args({240, 190, 0})->Args({240, 190, 1})->UseRealTime();
 
 }  // namespace

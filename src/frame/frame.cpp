@@ -42,7 +42,10 @@ struct CallOutcome {
 };
 thread_local CallOutcome t_outcome = {};
 
-uint32_t thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t thread_id() {
+    thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+    return id;
+}
 
 DaServer* held_server() { return t_calls.depth > 0 ? t_calls.held[t_calls.depth - 1] : nullptr; }
 

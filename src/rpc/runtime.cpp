@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -94,8 +95,11 @@ public:
         sigpending(&pending);
         was_pending_ = sigismember(&pending, SIGPIPE) == 1;
     }
+    // Only a failed write can have raised SIGPIPE: a call that sent its
+    // request whole tells the guard so, and the pending check is skipped.
+    void sent_cleanly() { sent_cleanly_ = true; }
     ~SigpipeGuard() {
-        if (!was_pending_) {
+        if (!was_pending_ && !sent_cleanly_) {
             sigset_t pending;
             sigemptyset(&pending);
             sigpending(&pending);
@@ -113,6 +117,7 @@ public:
 private:
     sigset_t pipe_set_;
     sigset_t old_;
+    bool sent_cleanly_ = false;
     bool was_pending_ = false;
 };
 
@@ -421,6 +426,7 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
         SigpipeGuard guard;
         st = clnt_call(c->clnt, proc, xargs, const_cast<void*>(args), xres, static_cast<caddr_t>(res), tv);
         clnt_geterr(c->clnt, &err);
+        if (st != RPC_CANTSEND) guard.sent_cleanly();
     }
     if (armed) watchdog().disarm(&guard_entry);
     int32_t status = int32_t(st);
@@ -772,7 +778,8 @@ void serve_loop(RpcService* s) {
         for (size_t i = 0; i < s->xprts.size(); ++i) {
             SVCXPRT* x = s->xprts[i];
             if (i < polled && fds[i + 2].revents != 0) {
-                SigpipeGuard guard;
+                std::optional<SigpipeGuard> guard;
+                if (s->opts.guard_sigpipe) guard.emplace();
                 if (!serve_connection(s, x)) continue;
             }
             keep.push_back(x);

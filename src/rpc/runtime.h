@@ -125,6 +125,10 @@ struct RpcServiceOptions {
     bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;
+    // Keep SIGPIPE from replies to vanished clients away from the process
+    // (blocked and consumed around each reply). A program that ignores
+    // SIGPIPE itself (velquor34d) turns this off and saves the system calls.
+    bool guard_sigpipe = true;
 };
 
 struct RpcService;

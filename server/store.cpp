@@ -196,6 +196,16 @@ ERRBLOCK Store::Impl::locate_field(int32_t recid, int32_t ft, const Rec** r, int
     return locate(recid, ft_make(ft_field(ft), 0), r, field, &occ, false);
 }
 
+ERRBLOCK Store::Impl::locate_area(int32_t recid, int32_t ft, const Rec** r, const Def** d, int* area) const {
+    int field = 0;
+    ERRBLOCK e = locate_field(recid, ft, r, &field);
+    if (e.code) return e;
+    *d = def_of(**r);
+    *area = (*d)->fields[size_t(field)].area;
+    if (*area < 0) return eb_make(kNotRepeated, recid, ft);
+    return e;
+}
+
 ERRBLOCK Store::Impl::read_ref(int32_t recid, int32_t ft, Value& v, int text_size) const {
     const Rec* r = nullptr;
     int field = 0, occ = 0;
@@ -439,12 +449,10 @@ ERRBLOCK Store::insert_occs(int32_t recid, int32_t ft, int before, int count, co
     std::unique_lock lk(impl_->mu);
     out3[0] = out3[1] = out3[2] = 0;
     const Rec* r = nullptr;
-    int field = 0;
-    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
+    const Def* d = nullptr;
+    int area = 0;
+    ERRBLOCK e = impl_->locate_area(recid, ft, &r, &d, &area);
     if (e.code) return e;
-    const Def* d = impl_->def_of(*r);
-    int area = d->fields[size_t(field)].area;
-    if (area < 0) return eb_make(kNotRepeated, recid, ft);
     if (count < 1) count = 1;
     int have = r->area_count[size_t(area)];
     if (have + count > kMaxOccurrences) return eb_make(kAreaFull, recid, have);
@@ -477,12 +485,10 @@ ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int1
     std::unique_lock lk(impl_->mu);
     *done = 0;
     const Rec* r = nullptr;
-    int field = 0;
-    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
+    const Def* d = nullptr;
+    int area = 0;
+    ERRBLOCK e = impl_->locate_area(recid, ft, &r, &d, &area);
     if (e.code) return e;
-    const Def* d = impl_->def_of(*r);
-    int area = d->fields[size_t(field)].area;
-    if (area < 0) return eb_make(kNotRepeated, recid, ft);
     e = check_range(first, last);
     if (e.code) return e;
     int have = r->area_count[size_t(area)];

@@ -94,6 +94,8 @@ struct Store::Impl {
     ERRBLOCK locate(int32_t recid, int32_t ft, const Rec** r, int* field, int* occ, bool check_occ = true) const;
     // The field of a tag (its occurrence ignored) for the occurrence calls.
     ERRBLOCK locate_field(int32_t recid, int32_t ft, const Rec** r, int* field) const;
+    // The repeat area of a tag's field (kNotRepeated for a field outside one).
+    ERRBLOCK locate_area(int32_t recid, int32_t ft, const Rec** r, const Def** d, int* area) const;
     int occ_count(const Rec& r, int field) const;
     ERRBLOCK decode_rf(std::string_view text, int32_t* recid, int32_t* ft, int32_t* ft2) const;
 

@@ -54,9 +54,16 @@ inline void copy_eb(Opt& decoded, ERRBLOCK* eb) {
     decoded.value = ERRBLOCK{};
 }
 
-// Frame entry with the protocol version.
-inline bool enter(int32_t* recid, ERRBLOCK* eb, int16_t* index, uint32_t* version = nullptr) {
-    return frame_enter(recid, eb, index, version);
+// One call answered with (short? done, ERRBLOCK?): the done count (0 when
+// absent) to *done, the server's error block to *eb. False when the call failed.
+template <class R>
+bool done_call(uint32_t proc, xdrproc_t xargs, const void* args, Coder<R> xres, int16_t* done, ERRBLOCK* eb) {
+    R r;
+    if (!call(proc, xargs, args, coder(xres), &r, sizeof r)) return false;
+    if (done) *done = r.done.present ? r.done.value : 0;
+    copy_eb(r.eb, eb);
+    call_end(coder(xres), &r);
+    return true;
 }
 
 // The library's own -1003 for values or records on another server.

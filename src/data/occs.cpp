@@ -99,6 +99,18 @@ bool text_sizes(bool write, int n, const int16_t* types, void* const* addrs, uin
 
 bool bad_range(int16_t first, int16_t last) { return last < first; }
 
+// The argument record of the single-type occurrence calls.
+OccArgs occ_args(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, char option) {
+    OccArgs a;
+    a.recid = recid;
+    a.ftag = ftag;
+    a.first = first;
+    a.last = last;
+    a.type = type;
+    a.option = option;
+    return a;
+}
+
 // Embeds the server index into the record-carrying codes of per-occurrence blocks.
 void fix_ebs(ERRBLOCK* ebs, int n, int16_t index) {
     if (!ebs) return;
@@ -123,14 +135,8 @@ void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t
     if (!text_sizes(false, 1, &type, &buf, version, &size, eb)) return;
     const int16_t text_size = size[0];
     const int16_t sent = version < 7 && type == DA_DT_XUST ? DA_DT_XTS : type;
-    OccArgs a;
-    a.recid = recid;
-    a.ftag = ftag;
-    a.first = first;
-    a.last = last;
-    a.type = sent;
+    OccArgs a = occ_args(recid, ftag, first, last, sent, option);
     a.text_size = text_size;
-    a.option = option;
     const bool old = version < 9;
     uint32_t proc;
     xdrproc_t xa, xr;
@@ -194,13 +200,7 @@ void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_
             sent_buf = temp.data();
             sent = DA_DT_XTS;
         }
-        OccArgs a;
-        a.recid = recid;
-        a.ftag = ftag;
-        a.first = first;
-        a.last = last;
-        a.type = sent;
-        a.option = option;
+        OccArgs a = occ_args(recid, ftag, first, last, sent, option);
         a.occ.type = sent;
         a.occ.buf = sent_buf;
         a.occ.count = u_int(n);
@@ -220,12 +220,7 @@ void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_
                 call_end(xr, &r);
             }
         } else {
-            DoneResult d;
-            if (call(kProcWdboccs, xa, &a, coder(xdr_DoneResult), &d, sizeof d)) {
-                if (done) *done = d.done.present ? d.done.value : 0;
-                copy_eb(d.eb, eb);
-                call_end(coder(xdr_DoneResult), &d);
-            }
+            data::done_call(kProcWdboccs, xa, &a, xdr_DoneResult, done, eb);
         }
         DaFinishCall(eb);
         if (per_occ) fix_ebs(ebs, neb, index);
@@ -519,12 +514,7 @@ VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
         a.ftag = ftag;
         a.first = first;
         a.last = last;
-        DoneResult r;
-        if (call(kProcDeloccs, coder(xdr_DeloccsArgs), &a, coder(xdr_DoneResult), &r, sizeof r)) {
-            if (done) *done = r.done.present ? r.done.value : 0;
-            copy_eb(r.eb, eb);
-            call_end(coder(xdr_DoneResult), &r);
-        }
+        data::done_call(kProcDeloccs, coder(xdr_DeloccsArgs), &a, xdr_DoneResult, done, eb);
         DaFinishCall(eb);
     });
 }

@@ -173,14 +173,42 @@ void write_values(const Target& tg, int16_t count, const int16_t* types, void* v
     const uint32_t proc = tg.pairs ? (old ? kProcCMwdbvals : kProcMwdbvalsEx) : (old ? kProcCWdbvals : kProcWdbvalsEx);
     const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMwdbvalsArgs) : coder(xdr_MwdbvalsExArgs))
                                   : (old ? coder(xdr_CWdbvalsArgs) : coder(xdr_WdbvalsExArgs));
-    DoneResult r;
-    if (call(proc, xa, &a, coder(xdr_DoneResult), &r, sizeof r)) {
-        if (done) *done = r.done.present ? r.done.value : 0;
-        copy_eb(r.eb, eb);
-        call_end(coder(xdr_DoneResult), &r);
-    }
+    data::done_call(proc, xa, &a, xdr_DoneResult, done, eb);
     DaFinishCall(eb);
     if (version < 7) each_xust(values, types, count, xts_to_xust_at);
+}
+
+// RDBVALS and MRDBVALS on the acquired server: the gates, one read, and the
+// server index put into the record-pointer values read.
+void read_entered(const Target& tg, int16_t count, const int16_t* types, void* values, uint32_t version,
+                  int16_t index, int16_t* done, ERRBLOCK* eb) {
+    std::vector<int16_t> sizes;
+    if (!gates(values, nullptr, types, count, version, &sizes, eb)) return;
+    int16_t got = 0;
+    int n = read_values(tg, count, types, values, version, sizes, &got, eb);
+    if (done) *done = got;
+    values_set_server_index(values, types, got < n ? got : n, index);
+}
+
+// WDBVALS and MWDBVALS after their argument checks: every record-pointer
+// value must be on server `index` (-1003), goes without its server index
+// (put back after the call); then the frame on `id` (the record, or the
+// server of the pairs), the gates and one write.
+void write_entered(int32_t id, const RecidPair* pairs, const int32_t* ftags, int16_t count, const int16_t* types,
+                   void* values, int16_t values_index, int16_t* done, ERRBLOCK* eb) {
+    int16_t other = 0;
+    if (foreign_value(values, types, count, values_index, &other)) {
+        data::set_mismatch(eb, values_index, other);
+        return;
+    }
+    if (done) *done = 0;
+    values_set_server_index(values, types, count, 0);
+    int16_t index = 0;
+    uint32_t version = 0;
+    std::vector<int16_t> sizes;
+    if (frame_enter(&id, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
+        write_values(Target{pairs ? 0 : id, pairs, ftags}, count, types, values, version, sizes, done, eb);
+    values_set_server_index(values, types, count, values_index);
 }
 
 // The pairs of a multi-record call: all on one server (an index of 0 counts
@@ -222,12 +250,7 @@ VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
         int16_t index = 0;
         uint32_t version = 0;
         if (!frame_enter(&recid, eb, &index, &version)) return;
-        std::vector<int16_t> sizes;
-        if (!gates(values, nullptr, types, count, version, &sizes, eb)) return;
-        int16_t got = 0;
-        int n = read_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, &got, eb);
-        if (done) *done = got;
-        values_set_server_index(values, types, got < n ? got : n, index);
+        read_entered(Target{recid, nullptr, ftags}, count, types, values, version, index, done, eb);
     });
 }
 
@@ -240,20 +263,7 @@ VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const 
             eb->code = DA_ARGUMENT_OUT_OF_RANGE;
             return;
         }
-        const int16_t record_index = index_of(recid);
-        int16_t other = 0;
-        if (foreign_value(values, types, count, record_index, &other)) {
-            data::set_mismatch(eb, record_index, other);
-            return;
-        }
-        if (done) *done = 0;
-        values_set_server_index(values, types, count, 0);
-        int16_t index = 0;
-        uint32_t version = 0;
-        std::vector<int16_t> sizes;
-        if (frame_enter(&recid, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
-            write_values(Target{recid, nullptr, ftags}, count, types, values, version, sizes, done, eb);
-        values_set_server_index(values, types, count, record_index);
+        write_entered(recid, nullptr, ftags, count, types, values, index_of(recid), done, eb);
     });
 }
 
@@ -273,12 +283,7 @@ VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         int32_t id = DaEmbedServerIndex(0, index);
         uint32_t version = 0;
         if (!frame_enter(&id, eb, &index, &version)) return;
-        std::vector<int16_t> sizes;
-        if (!gates(values, nullptr, types, count, version, &sizes, eb)) return;
-        int16_t got = 0;
-        int n = read_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, &got, eb);
-        if (done) *done = got;
-        values_set_server_index(values, types, got < n ? got : n, index);
+        read_entered(Target{0, stripped.data(), nullptr}, count, types, values, version, index, done, eb);
     });
 }
 
@@ -296,19 +301,7 @@ VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t*
         int16_t index = 0;
         std::vector<RecidPair> stripped;
         if (!pairs_one_server(pairs, count, &index, &stripped, eb)) return;
-        int16_t other = 0;
-        if (foreign_value(values, types, count, index, &other)) {
-            data::set_mismatch(eb, index, other);
-            return;
-        }
-        const int16_t list_index = index;
-        values_set_server_index(values, types, count, 0);
-        int32_t id = DaEmbedServerIndex(0, index);
-        uint32_t version = 0;
-        std::vector<int16_t> sizes;
-        if (frame_enter(&id, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
-            write_values(Target{0, stripped.data(), nullptr}, count, types, values, version, sizes, done, eb);
-        values_set_server_index(values, types, count, list_index);
+        write_entered(DaEmbedServerIndex(0, index), stripped.data(), nullptr, count, types, values, index, done, eb);
     });
 }
 

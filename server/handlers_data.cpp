@@ -312,6 +312,14 @@ void rec_values(Recorder& r, const int16_t* types, int n, void* buf) {
     });
 }
 
+// The type list and, with `sizes`, the text-size list of a call (the first
+// n entries of each; n_types, n_sizes: how many there are).
+void rec_types(Recorder& rec, const wire::List<int16_t>& types, size_t n_types, const wire::List<int16_t>& text_sizes,
+               size_t n_sizes, bool sizes) {
+    rec.list("types", types.ptr, n_types);
+    if (sizes) rec.list("sizes", text_sizes.ptr, n_sizes);
+}
+
 // The record, field and occurrence range of an occurrence call.
 void rec_range(Recorder& rec, int32_t recid, int32_t ftag, int32_t first, int32_t last) {
     rec.num("recid", recid);
@@ -418,8 +426,7 @@ void rec_vals(Recorder& rec, const ValsArgs& a, bool pairs, bool sizes) {
         rec.list("ftags", a.ftags.ptr, size_t(a.count));
     }
     rec.num("count", a.count);
-    rec.list("types", a.types.ptr, size_t(a.count));
-    if (sizes) rec.list("sizes", a.sizes.ptr, size_t(a.count));
+    rec_types(rec, a.types, size_t(a.count), a.sizes, size_t(a.count), sizes);
 }
 
 using VH = std::function<Outcome(Request&, ValsArgs&, ValsReadResult&)>;
@@ -647,8 +654,7 @@ using XH = std::function<Outcome(Request&, XOccArgs&, XOccResult&)>;
 void rec_xocc(Recorder& rec, const XOccArgs& a, bool sizes) {
     rec_range(rec, a.recid, a.ftag, a.first, a.last);
     rec.num("option", a.option);
-    rec.list("types", a.types.ptr, a.types.count);
-    if (sizes) rec.list("sizes", a.sizes.ptr, a.sizes.count);
+    rec_types(rec, a.types, a.types.count, a.sizes, a.sizes.count, sizes);
 }
 
 // XRDBOCCS (236, 332).
@@ -720,8 +726,7 @@ void rec_mocc(Recorder& rec, const MOccArgs& a, bool sizes) {
     rec.num("first", a.first);
     rec.num("last", a.last);
     rec.list("ftags", a.ftags.ptr, a.ftags.count);
-    rec.list("types", a.types.ptr, a.types.count);
-    if (sizes) rec.list("sizes", a.sizes.ptr, a.sizes.count);
+    rec_types(rec, a.types, a.types.count, a.sizes, a.sizes.count, sizes);
 }
 
 // MRDBOCCS (192, 330).

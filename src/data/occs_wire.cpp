@@ -190,12 +190,7 @@ bool_t xdr_XrdboccsResult(XDR* x, XOccResult* r) {
         return FALSE;
     int n = r->done.present ? r->done.value : 0;
     if (n < 0 || n > r->values.count) return FALSE;
-    ValuePtrs v = r->values;
-    v.count = n;
-    bool_t ok = xdr_ValuePtrs(x, &v);
-    r->values.ptrs = v.ptrs;
-    r->values.owned = v.owned;
-    return ok;
+    return first_values(x, &r->values, n, xdr_ValuePtrs, &ValuePtrs::ptrs);
 }
 bool_t xdr_XwdboccsResult(XDR* x, XOccResult* r) {
     return opt_i16(x, &r->done) && xdr_EbList(x, &r->ebs) && opt_errblock(x, &r->eb);

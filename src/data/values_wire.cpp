@@ -138,12 +138,7 @@ bool_t xdr_CRdbvalsResult(XDR* x, ValsReadResult* r) {
     if (!xdr_int32_t(x, &r->unused_long) || !xdr_int16_t(x, &r->count)) return FALSE;
     if (!opt_i16(x, &r->done) || !opt_errblock(x, &r->eb)) return FALSE;
     if (!value_count_ok(x, r->count, r->values.count)) return FALSE;
-    ValueList v = r->values;
-    v.count = r->count;
-    bool_t ok = xdr_ValueList(x, &v);
-    r->values.buf = v.buf;
-    r->values.owned = v.owned;
-    return ok;
+    return first_values(x, &r->values, r->count, xdr_ValueList, &ValueList::buf);
 }
 
 bool_t xdr_RdbvalsExResult(XDR* x, ValsReadResult* r) {
@@ -153,12 +148,7 @@ bool_t xdr_RdbvalsExResult(XDR* x, ValsReadResult* r) {
     int n = r->done.present ? r->done.value : 0;
     if (x->x_op == XDR_ENCODE && n > r->values.count) return FALSE;
     if (!value_count_ok(x, n, r->values.count)) return FALSE;
-    ValueList v = r->values;
-    v.count = n;
-    bool_t ok = xdr_ValueList(x, &v);
-    r->values.buf = v.buf;
-    r->values.owned = v.owned;
-    return ok;
+    return first_values(x, &r->values, n, xdr_ValueList, &ValueList::buf);
 }
 
 static bool_t rdbdata_result(XDR* x, ValsReadResult* r, bool by_done) {
@@ -168,12 +158,7 @@ static bool_t rdbdata_result(XDR* x, ValsReadResult* r, bool by_done) {
     int n = by_done ? (r->done.present ? r->done.value : 0) : r->count;
     if (x->x_op == XDR_ENCODE && n > r->ptrs.count) return FALSE;
     if (!value_count_ok(x, n, r->ptrs.count)) return FALSE;
-    ValuePtrs v = r->ptrs;
-    v.count = n;
-    bool_t ok = xdr_ValuePtrs(x, &v);
-    r->ptrs.ptrs = v.ptrs;
-    r->ptrs.owned = v.owned;
-    return ok;
+    return first_values(x, &r->ptrs, n, xdr_ValuePtrs, &ValuePtrs::ptrs);
 }
 bool_t xdr_RdbdataResult(XDR* x, ValsReadResult* r) { return rdbdata_result(x, r, false); }
 bool_t xdr_RdbdataExResult(XDR* x, ValsReadResult* r) { return rdbdata_result(x, r, true); }

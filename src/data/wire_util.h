@@ -46,6 +46,19 @@ inline bool_t list(XDR* x, List<T>* l, xdrproc_t elem, u_int max = kMaxList) {
     return ok;
 }
 
+// Codes the first n values of a value list (ValueList, ValuePtrs) through a
+// copy with that count; what decoding set (the values' memory `data` and its
+// ownership) goes back to the list.
+template <class L, class P>
+inline bool_t first_values(XDR* x, L* list, int n, bool_t (*code)(XDR*, L*), P L::*data) {
+    L v = *list;
+    v.count = n;
+    bool_t ok = code(x, &v);
+    list->*data = v.*data;
+    list->owned = v.owned;
+    return ok;
+}
+
 // Counted bytes owned by the record (xdr_bytes).
 struct Bytes {
     char* ptr = nullptr;

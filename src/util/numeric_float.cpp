@@ -220,24 +220,52 @@ int fixed_form(double x, int W, int d, char* field) {
     return 0;
 }
 
-int e_form(double x, int W, int m, char* field) {
-    char buf[96];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, m - 1);
+// Significant digits of a double's exact decimal expansion (at most 767).
+constexpr int kExactDigits = 768;
+
+// The first m significant digits of a (>= 0), half a unit of the last one
+// rounded away from zero (as the fixed-point form does), and the decimal
+// exponent of the first digit.
+void e_digits(double a, int m, char* digits, int* e10) {
+    char buf[kExactDigits + 16];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kExactDigits - 1);
     const char* epos = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));
+    int e = 0;
+    std::from_chars(epos + 2, r.ptr, e);
+    if (epos[1] == '-') e = -e;
+    // buf: d.ddd...e+x, every digit exact.
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, static_cast<size_t>(m - 1));
+    if (buf[m + 1] >= '5') {
+        int i = m - 1;
+        for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {  // 9.99... became 10.0...
+            digits[0] = '1';
+            ++e;
+        }
+    }
+    *e10 = a == 0 ? 0 : e;
+}
+
+int e_form(double x, int W, int m, char* field) {
+    char digits[64];
     int e10 = 0;
-    std::from_chars(epos + 2, r.ptr, e10);
-    const bool eneg = epos[1] == '-';
+    e_digits(std::fabs(x), m, digits, &e10);
+    const bool eneg = e10 < 0;
+    if (eneg) e10 = -e10;
     field[0] = x < 0 ? '-' : ' ';
-    field[1] = buf[0];
+    field[1] = digits[0];
     field[2] = '.';
-    if (m > 1) std::memcpy(field + 3, buf + 2, static_cast<size_t>(m - 1));
+    if (m > 1) std::memcpy(field + 3, digits + 1, static_cast<size_t>(m - 1));
     field[m + 2] = 'E';
     field[m + 3] = eneg ? '-' : '+';
     const int cols = W - m - 4;
     char* ex = field + m + 4;
-    int digits = 1;
-    for (int t = e10; t >= 10; t /= 10) ++digits;
-    if (digits > cols) {
+    int edigits = 1;
+    for (int t = e10; t >= 10; t /= 10) ++edigits;
+    if (edigits > cols) {
         fill(ex, cols, '*');
     } else {
         for (int c = cols - 1; c >= 0; --c) {

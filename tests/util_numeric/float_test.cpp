@@ -258,6 +258,48 @@ TEST(Dubl2Ascii, SpecialsAndEForm) {
     EXPECT_EQ(t.substr(65), "E-1");
 }
 
+TEST(Dubl2Ascii, EFormRoundsTiesAwayFromZeroLikeTheFixedForm) {
+    // Exact binary values whose digit after the last shown one is a 5
+    // followed by nothing: half a unit rounds away from zero in both forms.
+    const DubCase cases[] = {
+        {2053.125, 12, 38, " 2.05313E+03"},
+        {-2053.125, 12, 38, "-2.05313E+03"},
+        {1.25, 9, 34, " 1.3E+000"},
+        {0.125, 9, 34, " 1.3E-001"},
+        {2.5, 7, 33, " 3.E+00"},
+        {-1811.75, 11, 37, "-1.8118E+03"},
+        {236874.5, 15, 38, " 2.36875E+00005"},
+        {9.5, 7, 33, " 1.E+01"},       // the carry reaches a new decade
+        {1.45, 9, 34, " 1.4E+000"},    // 1.45 is a little below the tie
+        {0.0, 9, 34, " 0.0E+000"},
+    };
+    for (const auto& c : cases) {
+        uint8_t st = 9;
+        EXPECT_EQ(format(c.value, c.width, c.d, &st), c.text) << c.value << " W=" << c.width << " d=" << c.d;
+        EXPECT_EQ(st, 0);
+    }
+    // Away from ties the digits are the correctly rounded ones.
+    uint64_t seed = 99;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double v = std::ldexp(static_cast<double>(seed >> 12), static_cast<int>((seed >> 4) % 200) - 150);
+        const int m = 1 + static_cast<int>((seed >> 1) % 15);
+        char exact[1100];
+        std::snprintf(exact, sizeof exact, "%.800e", v);
+        const char next = exact[m + 1];
+        if (next == '5') continue;  // ties and near-ties are covered above
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "%.*e", m - 1, v);
+        std::string t = format(v, static_cast<int16_t>(m + 8), static_cast<int16_t>(32 + m));
+        const std::string r = ref;
+        const size_t mm = static_cast<size_t>(m);
+        const std::string want = r.substr(0, 1) + (m > 1 ? r.substr(2, mm - 1) : "");
+        const int e = std::atoi(r.c_str() + r.find('e') + 1);
+        EXPECT_EQ(t.substr(1, 1) + t.substr(3, mm - 1), want) << r;
+        EXPECT_EQ(std::atoi(t.c_str() + m + 3), e) << r << " " << t;
+    }
+}
+
 TEST(Dubl2Ascii, BadSettingsLeaveTheFieldAlone) {
     struct {
         int w, d;

@@ -76,29 +76,32 @@ int32_t add_server(const char* line, ERRBLOCK* eb) {
     int32_t result = 0;
     {
         std::lock_guard<std::recursive_mutex> g(table_lock());
+        // Refusals below are messages, not errors: the caller has the status.
         int index = s->index;
         if (index == 0) index = table_high_index() + 1;
         if (index < 1 || index > kMaxServerIndex) {
-            da_log(kLogError, "Server Index %d is out of range %d - %d.\n", index, 1, kMaxServerIndex);
+            da_log(kLogMessage, "Server Index %d is out of range %d - %d.\n", index, 1, kMaxServerIndex);
             set_eb(eb, DA_SERVER_INDEX_RANGE, 1, kMaxServerIndex);
             server_discard(s);
             return 0;
         }
         if (table_find_locked(index)) {
             set_eb(eb, DA_SERVER_INDEX_IN_USE, index, 0);
-            da_log(kLogError, "Server index %d is already in use.\n", index);
+            da_log(kLogMessage, "Server index %d is already in use.\n", index);
             server_discard(s);
             return 0;
         }
         if (DaServer* other = table_find_alias_locked(s->alias)) {
             set_eb(eb, DA_ALIAS_IN_USE, other->index, 0);
-            da_log(kLogError, "Alias %s is already in use.\n", s->alias);
+            da_log(kLogMessage, "Alias %s is already in use.\n", s->alias);
             server_discard(s);
             return 0;
         }
         s->index = static_cast<int16_t>(index);
 
-        if (DaServer* d = thread_default_slot()) previous_default = d->index;
+        // The thread's default server: its chosen one, else the table's first
+        // entry (a thread that never chose one keeps using that entry).
+        previous_default = GET_DEFAULT_NODE();
         thread_set_default(s);
         thread_set_current(s);
         s->state.store(DA_STATE_CONNECTING);

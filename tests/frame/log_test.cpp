@@ -161,4 +161,28 @@ TEST_F(LogTest, LongLinesAreCutAndUnwritableFilesDropTheLine) {
     EXPECT_TRUE(vq34test::read_file(dir.path + "/no/such/dir/log").empty());
 }
 
+TEST_F(LogTest, TableRefusalsAreMessages) {
+    ASSERT_EQ(DaAddServer("127.0.0.1 1 /PORT=1 /SERVERINDEX=1023 /ALIAS=north", nullptr), 1023);
+    struct Case {
+        const char* line;
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {"127.0.0.1 1 /PORT=1 /SERVERINDEX=1023", DA_SERVER_INDEX_IN_USE, "Server index 1023 is already in use."},
+        {"127.0.0.1 1 /PORT=1 /SERVERINDEX=5 /ALIAS=North", DA_ALIAS_IN_USE, "Alias NORTH is already in use."},
+        {"127.0.0.1 1 /PORT=1", DA_SERVER_INDEX_RANGE, "Server Index 1024 is out of range 1 - 1023."},
+    };
+    for (const Case& c : cases) {
+        // No current server: an error would reach standard error, a message does not.
+        thread_set_current(nullptr);
+        thread_set_default(nullptr);
+        StderrCapture err;
+        ERRBLOCK eb{};
+        EXPECT_EQ(DaAddServer(c.line, &eb), 0) << c.line;
+        EXPECT_EQ(eb.code, c.code) << c.line;
+        EXPECT_NE(vq34test::read_file(file).find("      " + std::string(c.text) + "\n"), std::string::npos) << c.text;
+        EXPECT_EQ(err.text().find(c.text), std::string::npos) << c.text;
+    }
+}
+
 }  // namespace

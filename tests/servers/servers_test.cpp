@@ -89,6 +89,17 @@ TEST_F(TableTest, AddKeepsThePreviousDefault) {
     ASSERT_EQ(DaAddServer(line("/SERVERINDEX=5").c_str(), nullptr), 5);
     EXPECT_EQ(GET_DEFAULT_NODE(), 2);
     EXPECT_EQ(GET_CURRENT_NODE(), 2);
+    // A thread that never chose a default uses the table's first entry, and
+    // adding a server does not change that.
+    int16_t other_default = -1, other_current = -1;
+    std::thread([&] {
+        if (DaAddServer(line("/SERVERINDEX=9").c_str(), nullptr) == 9) {
+            other_default = GET_DEFAULT_NODE();
+            other_current = GET_CURRENT_NODE();
+        }
+    }).join();
+    EXPECT_EQ(other_default, 2);
+    EXPECT_EQ(other_current, 2);
 }
 
 TEST_F(TableTest, SelectionCalls) {

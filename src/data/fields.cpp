@@ -44,10 +44,18 @@ void read_into(T* dst, const T& v) {
     if (dst) *dst = v;
 }
 
+// A read with nowhere to put the value is refused (-3) before any request.
+bool no_target(const void* value, ERRBLOCK* eb) {
+    if (value) return false;
+    if (eb) eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+    return true;
+}
+
 // A read of one scalar member of the value.
 template <class T>
 void read_field(uint32_t proc, FieldResultCoder xr, int32_t recid, int32_t ftag, T* value, ERRBLOCK* eb,
                 T FieldValue::*member) {
+    if (no_target(value, eb)) return;
     field_call(proc, xdr_FieldReadArgs, xr, recid, ftag, eb, nullptr, no_prep,
                [&](const FieldValue& v) { read_into(value, v.*member); });
 }
@@ -103,10 +111,12 @@ VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb)
     VQ34_GUARD(read_field(kProcDb2time, xdr_Db2longResult, recid, ftag, value, eb, &FieldValue::l))
 }
 VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb) {
+    if (no_target(value, eb)) return;
     VQ34_GUARD(field_call(kProcDb2xtim, xdr_FieldReadArgs, xdr_Db2pairResult, recid, ftag, eb, nullptr, no_prep,
                           [&](const FieldValue& v) { read_into(value, XTS{v.pair[0], v.pair[1]}); }))
 }
 VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
+    if (no_target(value, eb)) return;
     VQ34_GUARD({
         int16_t index = 0;
         int32_t got = 0;
@@ -120,6 +130,7 @@ VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb)
     })
 }
 VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOCK* eb) {
+    if (no_target(value, eb)) return;
     VQ34_GUARD({
         int16_t index = 0;
         field_call(kProcDb2idft, xdr_FieldReadArgs, xdr_Db2idftResult, recid, ftag, eb, &index, no_prep,

@@ -106,6 +106,14 @@ inline int16_t text_length_at(const void* v) {
     return len;
 }
 
+// The room a variable-text value offers: its length member, or 0 when it has
+// no text buffer (such a value can neither be read into nor sent).
+inline int16_t text_room_at(const void* v) {
+    const char* text;
+    std::memcpy(&text, v, sizeof text);
+    return text ? text_length_at(v) : 0;
+}
+
 // Rewrites one timestamp value in place: XTS to XUST (after a read from a
 // server below version 7) and back (before a write to one).
 void xts_to_xust_at(void* v);

@@ -47,7 +47,7 @@ bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16
     bool ok = true;
     value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
         if (!datatype_is_vartext(t)) return true;
-        const int16_t len = data::text_length_at(v);
+        const int16_t len = data::text_room_at(v);
         (*sizes)[size_t(i)] = len;
         if (len < 1) ok = false;
         return ok;
@@ -58,7 +58,7 @@ bool text_sizes_at(void* const* ptrs, const int16_t* types, int count, std::vect
     sizes->assign(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         if (!datatype_is_vartext(types[i])) continue;
-        const int16_t len = data::text_length_at(ptrs[i]);
+        const int16_t len = data::text_room_at(ptrs[i]);
         (*sizes)[size_t(i)] = len;
         if (len < 1) return false;
     }

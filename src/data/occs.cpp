@@ -78,14 +78,17 @@ bool strip_for_write(const std::vector<void*>& addrs, int16_t record_index, ERRB
 
 // The text sizes of n entries (the length member of the first value at
 // each address for the variable-text types, 0 for the others), and the
-// gates: a read needs a size of at least 1 (-10), variable text version 9 (-21).
+// gates: a read needs a size of at least 1 and a text buffer, a write a text
+// buffer when its length is above 0 (-10); variable text version 9 (-21).
 bool text_sizes(bool write, int n, const int16_t* types, void* const* addrs, uint32_t version,
                 std::vector<int16_t>* sizes, ERRBLOCK* eb) {
     sizes->assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         if (!datatype_is_vartext(types[i])) continue;
         (*sizes)[size_t(i)] = data::text_length_at(addrs[i]);
-        if (!write && (*sizes)[size_t(i)] < 1) {
+        // A read needs room, a text to be written its characters.
+        const int16_t room = data::text_room_at(addrs[i]);
+        if (write ? room < (*sizes)[size_t(i)] : room < 1) {
             eb->code = kTextSize;
             return false;
         }
@@ -95,6 +98,21 @@ bool text_sizes(bool write, int n, const int16_t* types, void* const* addrs, uin
         }
     }
     return true;
+}
+
+// Variable-text occurrences the coder could not carry: a read needs in every
+// occurrence a text buffer with at least `room` characters, a write a text
+// buffer in every occurrence that has characters to send. Such a request would
+// fail half-way through coding and cost the connection, so it is refused
+// beforehand (-10).
+bool texts_missing(bool write, int16_t type, void* buf, int n, int16_t room) {
+    if (!datatype_is_vartext(type)) return false;
+    bool missing = false;
+    each_occ(buf, type, n, [&](char* p) {
+        const int16_t have = data::text_room_at(p);
+        if (write ? have < data::text_length_at(p) : have < room || have < 1) missing = true;
+    });
+    return missing;
 }
 
 bool bad_range(int16_t first, int16_t last) { return last < first; }
@@ -134,6 +152,10 @@ void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t
     std::vector<int16_t> size;
     if (!text_sizes(false, 1, &type, &buf, version, &size, eb)) return;
     const int16_t text_size = size[0];
+    if (texts_missing(false, type, buf, n, text_size)) {
+        eb->code = kTextSize;
+        return;
+    }
     const int16_t sent = version < 7 && type == DA_DT_XUST ? DA_DT_XTS : type;
     OccArgs a = occ_args(recid, ftag, first, last, sent, option);
     a.text_size = text_size;
@@ -183,6 +205,11 @@ void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_
         return;
     }
     const int n = occ_range(first, last);
+    if (texts_missing(true, type, buf, n, 0)) {
+        if (done) *done = 0;
+        eb->code = kTextSize;
+        return;
+    }
     const int16_t record_index = index_of(recid);
     auto addrs = occ_addrs(buf, type, n);
     if (!strip_for_write(addrs, record_index, eb)) return;
@@ -315,6 +342,11 @@ void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, cons
             return;
         }
     const int n = occ_range(first, last);
+    for (int i = 0; i < count; ++i)
+        if (texts_missing(write, types[i], bufs[i], n, write ? 0 : data::text_length_at(bufs[i]))) {
+            eb->code = kTextSize;
+            return;
+        }
     const int16_t record_index = index_of(recid);
     std::vector<void*> addrs;
     for (int f = 0; f < count; ++f) {

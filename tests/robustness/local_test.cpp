@@ -4,6 +4,7 @@
 // These calls need no started library; the process never starts it here.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -621,6 +622,17 @@ TEST(SweepLocal, BufferHelpersDoNothingForBadCountsAndNulls) {
              COPYRIGHTMES([](const char* s) { return int(std::strlen(s) < 400 ? 0 : -1); }, INT16_MAX, title.p());
          }},
         {"vq34_sleep", [&] { vq34_sleep(0); }},
+        {"flush_io", [&] {
+             EXPECT_EQ(flush_io(nullptr), 0);
+             EXPECT_EQ(flush_io(stderr), 0);
+         }},
+        {"COPY_RIGHT", [&] {
+             COPY_RIGHT(-1, nullptr);
+             COPY_RIGHT(INT16_MIN, "x");
+             Field title = exact("abc");
+             COPY_RIGHT(3, title.p());
+             COPY_RIGHT(0, title.p());
+         }},
     };
     run_rows(nulls);
     EXPECT_TRUE(a.untouched());

@@ -336,6 +336,39 @@ TEST_F(Sweep, ServerNobodyAnswersFor) {
     EXPECT_EQ(GetDAServerVersion(&v), -1);
 }
 
+// Callbacks that call back into the library, down to stopping it, while
+// the library walks its table.
+TEST_F(Sweep, CallbacksThatStopTheLibrary) {
+    ASSERT_EQ(DaInitialize(0), 1);
+    ERRBLOCK eb = marked();
+    ASSERT_GT(DaAddServer("127.0.0.1 0 /PORT=1 /ALIAS=ONE", &eb), 0);
+    ASSERT_GT(DaAddServer("127.0.0.1 0 /PORT=1 /ALIAS=TWO", &eb), 0);
+    int calls = 0;
+    const auto add_more = [](DA_SERVER_INFO*, void* u) -> int32_t {
+        ++*static_cast<int*>(u);
+        ERRBLOCK e = marked();
+        (void)DaAddServer("127.0.0.1 0 /PORT=1", &e);
+        DaResetSearchList();
+        return 1;
+    };
+    EXPECT_GE(DaEnumServers(0, add_more, &calls), 2);
+    const auto stop = [](DA_SERVER_INFO* info, void* u) -> int32_t {
+        ++*static_cast<int*>(u);
+        EXPECT_NE(info, nullptr);
+        while (DaGetReferenceCount() > 0) DaShutdown();
+        return 1;
+    };
+    calls = 0;
+    (void)DaEnumServers(DA_INFO_ALL, stop, &calls);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(DaGetReferenceCount(), 0);
+    // Registered shutdown routines that stop the library are only discarded.
+    ASSERT_EQ(Velquor34Init([](int32_t) { DaShutdown(); }), 1);
+    Velquor34RegisterShutdownCallback(1, [](int32_t) { DaShutdown(); }, 0);
+    EXPECT_EQ(DaShutdown(), 1);
+    EXPECT_EQ(DaGetReferenceCount(), 0);
+}
+
 TEST_F(Sweep, AfterTheLastShutdown) {
     ASSERT_EQ(DaInitialize(0), 1);
     ERRBLOCK eb = marked();
@@ -649,6 +682,19 @@ TEST_F(SweepConnected, AnswersLargerThanTheRoomGiven) {
             EXPECT_GE(len, 0);
             EXPECT_LE(len, 77);
         }
+        std::vector<int16_t> codes;
+#define VQ34_SWEEP_CODE(name, code, text) codes.push_back(int16_t(code));
+        VQ34_DA_STATUS_TABLE(VQ34_SWEEP_CODE)
+#undef VQ34_SWEEP_CODE
+        for (int16_t code : codes)
+            for (int32_t arg : {int32_t(ix_), 0, -1, INT32_MIN}) {
+                ERRBLOCK eb{code, arg, arg};
+                Field text(78);
+                int16_t len = 7;
+                ERRMESS(&eb, text.p(), &len);
+                EXPECT_GE(len, 0);
+                EXPECT_LE(len, 77);
+            }
         uint32_t ms = 7;
         EXPECT_GE(GetNetWorkRoundTripTime(&ms), 0);
         EXPECT_GE(GetNetWorkRoundTripTime(nullptr), -1);

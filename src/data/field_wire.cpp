@@ -12,7 +12,9 @@ bool_t head(XDR* x, FieldArgs* a) { return lead(x, &a->lead) && i32(x, &a->recid
 bool_t xts(XDR* x, int32_t* p) { return xdr_int32_t(x, &p[0]) && xdr_int32_t(x, &p[1]); }
 bool_t pair(XDR* x, int32_t* p) {
     if (!xdr_int32_t(x, &p[0]) || !xdr_int32_t(x, &p[1])) return FALSE;
-    if (x->x_op == XDR_DECODE) p[0] = int32_t(uint32_t(p[0]) & 0x801FFFFFu);
+    // A decoded identifier never carries a server index; negative ones are no
+    // record numbers and stay as they are.
+    if (x->x_op == XDR_DECODE && p[0] > 0) p[0] = int32_t(uint32_t(p[0]) & 0x801FFFFFu);
     return TRUE;
 }
 

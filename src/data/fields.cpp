@@ -133,9 +133,15 @@ VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOC
     if (no_target(value, eb)) return;
     VQ34_GUARD({
         int16_t index = 0;
+        bool have = false;
         field_call(kProcDb2idft, xdr_FieldReadArgs, xdr_Db2idftResult, recid, ftag, eb, &index, no_prep,
-                   [&](const FieldValue& v) { read_into(value, DA_RECID_PAIR{v.pair[0], v.pair[1]}); });
-        if (value && index) value->recid = data::embed(value->recid, index);
+                   [&](const FieldValue& v) {
+                       read_into(value, DA_RECID_PAIR{v.pair[0], v.pair[1]});
+                       have = true;
+                   });
+        // Only a pair that came back gets the server index: after a failed
+        // call the caller's value is left as it was.
+        if (have && value && index) value->recid = data::embed(value->recid, index);
     })
 }
 VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, ERRBLOCK* eb) {

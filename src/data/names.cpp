@@ -388,7 +388,7 @@ VQ34_API ERRBLOCK* CHRECID(int32_t recid, int32_t recid2, ERRBLOCK* eb) {
         DaClearError();
         IdArgs a;
         a.v[0] = recid;
-        a.v[1] = DaGetRecordId(recid2);
+        a.v[1] = recid2 > 0 ? DaGetRecordId(recid2) : recid2;  // negative ids carry no server index
         ErrResult r;
         if (remote(kProcChrecid, xdr_IdArgs2, &a, xdr_ErrResult, &r)) {
             copy_eb(r.eb, out);

@@ -76,19 +76,27 @@ bool strip_for_write(const std::vector<void*>& addrs, int16_t record_index, ERRB
     return true;
 }
 
+// How text sizes are checked: a read needs a size of at least 1 and a text
+// buffer; a write of the X form takes its sizes from the value pointers as
+// the read does (below 1: -10) and needs the text buffer; the M write needs a
+// text buffer only when its length is above 0.
+enum class Texts { Read, WriteSized, Write };
+
 // The text sizes of n entries (the length member of the first value at
 // each address for the variable-text types, 0 for the others), and the
-// gates: a read needs a size of at least 1 and a text buffer, a write a text
-// buffer when its length is above 0 (-10); variable text version 9 (-21).
-bool text_sizes(bool write, int n, const int16_t* types, void* const* addrs, uint32_t version,
+// gates of `mode` (-10); variable text needs version 9 (-21).
+bool text_sizes(Texts mode, int n, const int16_t* types, void* const* addrs, uint32_t version,
                 std::vector<int16_t>* sizes, ERRBLOCK* eb) {
     sizes->assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         if (!datatype_is_vartext(types[i])) continue;
-        (*sizes)[size_t(i)] = data::text_length_at(addrs[i]);
+        const int16_t size = (*sizes)[size_t(i)] = data::text_length_at(addrs[i]);
         // A read needs room, a text to be written its characters.
         const int16_t room = data::text_room_at(addrs[i]);
-        if (write ? room < (*sizes)[size_t(i)] : room < 1) {
+        const bool bad = mode == Texts::Read         ? room < 1
+                         : mode == Texts::WriteSized ? size < 1 || room < size
+                                                     : room < size;
+        if (bad) {
             eb->code = kTextSize;
             return false;
         }
@@ -150,7 +158,7 @@ void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t
     uint32_t version = 0;
     if (!frame_enter(&recid, eb, &index, &version)) return;
     std::vector<int16_t> size;
-    if (!text_sizes(false, 1, &type, &buf, version, &size, eb)) return;
+    if (!text_sizes(Texts::Read, 1, &type, &buf, version, &size, eb)) return;
     const int16_t text_size = size[0];
     if (texts_missing(false, type, buf, n, text_size)) {
         eb->code = kTextSize;
@@ -276,7 +284,8 @@ void x_occs(bool write, int32_t recid, int32_t ftag, const int16_t* types, int16
     int16_t index = 0;
     uint32_t version = 0;
     std::vector<int16_t> sizes, copy;
-    if (frame_enter(&recid, eb, &index, &version) && text_sizes(write, n, types, ptrs, version, &sizes, eb)) {
+    if (frame_enter(&recid, eb, &index, &version) &&
+        text_sizes(write ? Texts::WriteSized : Texts::Read, n, types, ptrs, version, &sizes, eb)) {
         const int16_t* sent = data::sent_types(types, n, version, &copy);
         if (write && version < 7)
             for (int i = 0; i < n; ++i)
@@ -357,7 +366,8 @@ void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, cons
     int16_t index = 0;
     uint32_t version = 0;
     std::vector<int16_t> sizes, copy;
-    if (frame_enter(&recid, eb, &index, &version) && text_sizes(write, count, types, bufs, version, &sizes, eb)) {
+    if (frame_enter(&recid, eb, &index, &version) &&
+        text_sizes(write ? Texts::Write : Texts::Read, count, types, bufs, version, &sizes, eb)) {
         const int16_t* sent = data::sent_types(types, count, version, &copy);
         if (write && version < 7)
             for (int f = 0; f < count; ++f)

@@ -122,7 +122,7 @@ bool_t code_member(XDR* x, uint8_t kind, unsigned char* p) {
         int32_t v;
         std::memcpy(&v, p, 4);
         if (!xdr_int32_t(x, &v)) return FALSE;
-        if (kind == RID && x->x_op == XDR_DECODE) v = int32_t(uint32_t(v) & 0x801FFFFFu);
+        if (kind == RID && x->x_op == XDR_DECODE && v > 0) v = int32_t(uint32_t(v) & 0x801FFFFFu);
         std::memcpy(p, &v, 4);
         return TRUE;
     }
@@ -270,7 +270,8 @@ bool_t xdr_errblock(XDR* x, ERRBLOCK* e) {
 bool_t xdr_recid_stripped(XDR* x, int32_t* id) {
     if (x->x_op == XDR_FREE) return TRUE;
     if (!xdr_int32_t(x, id)) return FALSE;
-    if (x->x_op == XDR_DECODE) *id = int32_t(uint32_t(*id) & 0x801FFFFFu);
+    // Negative identifiers are no record numbers: they carry no server index.
+    if (x->x_op == XDR_DECODE && *id > 0) *id = int32_t(uint32_t(*id) & 0x801FFFFFu);
     return TRUE;
 }
 

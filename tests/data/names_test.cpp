@@ -176,6 +176,9 @@ TEST_F(Names, AliasesHistoryIdentifiersAndIdentifierChanges) {
     ASSERT_EQ(eb.code, 0);
     EXPECT_EQ(recorded(s, 111, "arg2"), "500");
     EXPECT_EQ(DaExtNameToRecordId(s, "TK102"), 500);
+    // A negative second identifier is no record number: it is sent as given.
+    CHRECID(DaEmbedServerIndex(kTK102, s), -1, &eb);
+    EXPECT_EQ(recorded(s, 111, "arg2"), "-1");
 }
 
 }  // namespace

@@ -97,6 +97,15 @@ TEST_F(Occs, XAndMFormsTakeATypePerOccurrenceOrField) {
     EXPECT_DOUBLE_EQ(values[1], 12.3);
     EXPECT_EQ(times[1].seconds - times[0].seconds, 3600);
 
+    // The X write takes its text sizes from the value pointers: an empty
+    // variable text is refused (-10) before anything is sent.
+    char text[8] = "ABC";
+    DA_VARTEXT vt{text, 0, {0, 0, 0}};
+    void* tptr[1] = {&vt};
+    int16_t ttype[1] = {DA_DT_VARTEXT};
+    XWDBOCCS(id, fv, ttype, 1, 1, tptr, 0, &done, status, &eb);
+    EXPECT_EQ(eb.code, -10);
+
     values[0] = 1.5;
     MWDBOCCS(id, 1, fts, mtypes, 1, 1, bufs, &done, &field_out, &eb);
     ASSERT_EQ(eb.code, 0);

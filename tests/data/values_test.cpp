@@ -272,6 +272,12 @@ TEST_F(Values, TypedSingleFieldCallsRoundTrip) {
     DA_RECID_PAIR p{};
     DB2IDFT(pump, ftag("P101", "FLOW_POINT"), &p, &eb);
     EXPECT_EQ(p.recid, DaEmbedServerIndex(kFlow, s));
+    // A failed read leaves the caller's pair as it was (no server index added).
+    DA_RECID_PAIR kept{77, 5};
+    DB2IDFT(tank, ftag("P101", "START_COUNT"), &kept, &eb);
+    EXPECT_LT(eb.code, 0);
+    EXPECT_EQ(kept.recid, 77);
+    EXPECT_EQ(kept.ftag, 5);
 
     // A server error comes back whole: a field the record does not have.
     DB2LONG(tank, ftag("P101", "START_COUNT"), &l, &eb);

@@ -154,8 +154,19 @@ TEST(Wire, ErrorBlockLeadingWordAndPair) {
     ASSERT_TRUE(decode(words({0x00A00007, 9}), [&](XDR* x) { return xdr_recid_pair(x, &p); }));
     EXPECT_EQ(p.recid, 7);
     EXPECT_EQ(p.tag, 9);
+    // Negative identifiers are no record numbers: -1 ("none") must stay -1.
+    ASSERT_TRUE(decode(words({0xFFFFFFFF, 9}), [&](XDR* x) { return xdr_recid_pair(x, &p); }));
+    EXPECT_EQ(p.recid, -1);
     ASSERT_TRUE(decode(words({0x80A00007, 9}), [&](XDR* x) { return xdr_recid_pair(x, &p); }));
-    EXPECT_EQ(uint32_t(p.recid), 0x80000007u);
+    EXPECT_EQ(uint32_t(p.recid), 0x80A00007u);
+    int32_t id = 0;
+    ASSERT_TRUE(decode(words({0xFFFFFFFE}), [&](XDR* x) { return xdr_recid_stripped(x, &id); }));
+    EXPECT_EQ(id, -2);
+    int16_t t2[] = {DA_DT_RECID_FT};
+    alignas(4) int32_t two[2] = {};
+    ASSERT_TRUE(decode(words({0xFFFFFFFF, 3}), [&](XDR* x) { return xdr_value_list(x, two, t2, 1); }));
+    EXPECT_EQ(two[0], -1);
+    EXPECT_EQ(two[1], 3);
 }
 
 TEST(Wire, OptionalDataFlags) {

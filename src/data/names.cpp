@@ -178,8 +178,12 @@ VQ34_API int32_t DaExtNameToRecordIds(const char* name, int32_t capacity, int32_
 VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids) {
     try {
         if (count < 1 || !names || !ids) return;
+        // A hole in the list fails the call: every entry -1, as for any failure.
         for (int32_t i = 0; i < count; ++i)
-            if (!names[i]) return;
+            if (!names[i]) {
+                for (int32_t j = 0; j < count; ++j) ids[j] = -1;
+                return;
+            }
         DaServer* s = thread_default();
         if (!s || s->state.load() != DA_STATE_CONNECTED) return;
         ERRBLOCK eb{};

@@ -713,6 +713,71 @@ TEST_F(SweepConnected, AnswersLargerThanTheRoomGiven) {
     }
 }
 
+// Lists with holes, odd bytes in names and texts at their limits, against
+// the connected server.
+TEST_F(SweepConnected, ListsWithHolesAndTextsAtTheirLimits) {
+    const char* names[3] = {"TK101", nullptr, "P101"};
+    std::unique_ptr<int32_t[]> ids(new int32_t[3]{7, 7, 7});
+    NAMES2RECIDS(3, names, ids.get());  // a hole in the list fails the call
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ids[i], -1) << i;
+    names[1] = "TK102";
+    NAMES2RECIDS(3, names, ids.get());
+    for (int i = 0; i < 3; ++i) EXPECT_GT(ids[i], 0) << i;
+    const std::string odd[] = {std::string("TK\0" "101", 6), std::string(3, '\xff'), " ", std::string(600, 'Q'),
+                               "TK101.IP_VALUE.X"};
+    for (const std::string& n : odd) {
+        SCOPED_TRACE(n.size());
+        Field f = exact(n);
+        ERRBLOCK eb = marked();
+        int32_t id = 7, ft = 7, third = 7, id2 = 7;
+        DECODNAM(f.p(), int16_t(n.size()), &id, &eb);
+        EXPECT_LT(eb.code, 0);
+        eb = marked();
+        DECON2F(f.p(), int16_t(n.size()), &id, &ft, &third, &eb);
+        EXPECT_LT(eb.code, 0);
+        eb = marked();
+        DECODALIASNAM(f.p(), int16_t(n.size()), &id, &id2, &eb);
+        EXPECT_LT(eb.code, 0);
+        EXPECT_EQ(NAME2RECID(f.p(), int16_t(n.size())), -1);
+        EXPECT_EQ(FTNAME2FT(f.p(), int16_t(n.size())), 0);
+        std::string z = n + '\0';
+        EXPECT_EQ(DaExtNameToRecordId(ix_, z.c_str()), -1);
+        std::unique_ptr<int32_t[]> one(new int32_t[1]{7});
+        EXPECT_EQ(DaExtNameToRecordIds(z.c_str(), 1, one.get()), 0);
+    }
+    // Identity texts at and past their limits, against the server.
+    for (size_t n : {size_t(1), size_t(189), size_t(190), size_t(255), size_t(256)}) {
+        const std::string d(n, 'd');
+        (void)SetUserNameAndPassword(d.c_str(), d.c_str(), d.c_str());
+        ERRBLOCK eb = marked();
+        (void)REFRESHUSERCONTEXT(0, &eb);
+        EXPECT_NE(eb.code, marked().code);
+        eb = marked();
+        (void)REFRESHUSERCONTEXTEX("", d.c_str(), d.c_str(), &eb);
+        EXPECT_LT(eb.code, 0);
+    }
+    for (size_t n : {size_t(0), size_t(4095), size_t(4096), size_t(4097)}) {
+        Field t = exact(std::string(n, 'u') + '\0');
+        int32_t r = GetUserNameTest(t.p());
+        if (n > 4096) EXPECT_EQ(r, -1);
+    }
+    // Information records with every mask, for a server that exists.
+    for (int32_t mask : {0, -1, INT32_MIN, INT32_MAX, 64}) {
+        auto info = std::make_unique<DA_SERVER_INFO>();
+        info->size = int32_t(sizeof *info);
+        info->mask = mask;
+        EXPECT_EQ(DaGetServerInfo(ix_, info.get()), 1);
+        EXPECT_EQ(info->server_index, ix_);
+        info->mask = mask;
+        EXPECT_EQ(DaGetServerInfo(DA_INFO_DEFAULT_SERVER, info.get()), 1);
+    }
+    // The connection is still good.
+    ERRBLOCK eb = marked();
+    double d = 0;
+    DB2DUBL(level_, ftag("TK101_LEVEL IP_VALUE"), &d, &eb);
+    EXPECT_EQ(eb.code, 0);
+}
+
 // The library stopped while a server is connected, then called again.
 TEST_F(SweepConnected, CallsAfterShutdownWithAConnectedServer) {
     const int32_t value = ftag("TK101_LEVEL IP_VALUE");

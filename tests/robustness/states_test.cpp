@@ -778,6 +778,56 @@ TEST_F(SweepConnected, ListsWithHolesAndTextsAtTheirLimits) {
     EXPECT_EQ(eb.code, 0);
 }
 
+// Packed value buffers and occurrence buffers of exactly the size their
+// types add up to (odd character widths, 2-byte types before aligned ones).
+TEST_F(SweepConnected, ExactlyPackedBuffers) {
+    const int32_t tags[3] = {ftag("TK101_LEVEL IP_QUALITY"), ftag("TK101_LEVEL IP_VALUE"),
+                             ftag("TK101_LEVEL IP_ENG_UNITS")};
+    const int16_t types[3] = {DA_DT_INT16, DA_DT_DOUBLE, 5};
+    // int16 at 0, double at the next 4-byte boundary (4..11), 5 characters in 3 words (12..17).
+    Field v(18, '\0');
+    int16_t done = 7;
+    ERRBLOCK eb = marked();
+    RDBVALS(level_, 3, tags, types, v.p(), &done, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(v.text().substr(12, 5), "m    ");
+    eb = marked();
+    WDBVALS(level_, 3, tags, types, v.p(), &done, &eb);
+    EXPECT_EQ(eb.code, 0);
+    const DA_RECID_PAIR pairs[3] = {{level_, tags[0]}, {level_, tags[1]}, {level_, tags[2]}};
+    Field m(18, '\0');
+    eb = marked();
+    MRDBVALS(3, pairs, types, m.p(), &done, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(m.text(), v.text());
+    // Occurrences: 3 notes of 9 characters take 10 bytes each; 10 times as XTS and XUST.
+    const int32_t notes = ftag("P101 MAINT_NOTES");
+    const int32_t times = ftag("TK101_LEVEL IP_HIST_TIME");
+    Field n9(30);
+    eb = marked();
+    RDBOCCS(pump_, notes, 1, 3, 9, n9.p(), &done, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(n9.text().substr(0, 9), "2026-01-1");
+    for (int16_t type : {int16_t(DA_DT_XTS), int16_t(DA_DT_XUST), int16_t(DA_DT_INT16X3)}) {
+        SCOPED_TRACE(type);
+        const size_t size = type == DA_DT_INT16X3 ? 6 : 8;
+        Field t(10 * size);
+        eb = marked();
+        RDBOCCS(level_, times, 1, 10, type, t.p(), &done, &eb);
+        EXPECT_NE(eb.code, marked().code);
+        std::unique_ptr<ERRBLOCK[]> occ(new ERRBLOCK[10]);
+        eb = marked();
+        IRDBOCCS(level_, times, type, 1, 10, t.p(), 0, &done, occ.get(), &eb);
+        EXPECT_NE(eb.code, marked().code);
+        void* bufs[1] = {t.p()};
+        int16_t field_out = 7;
+        eb = marked();
+        MRDBOCCS(level_, 1, &times, &type, 1, 10, bufs, &done, &field_out, &eb);
+        EXPECT_NE(eb.code, marked().code);
+    }
+}
+
 // The library stopped while a server is connected, then called again.
 TEST_F(SweepConnected, CallsAfterShutdownWithAConnectedServer) {
     const int32_t value = ftag("TK101_LEVEL IP_VALUE");

@@ -369,6 +369,38 @@ TEST_F(Sweep, CallbacksThatStopTheLibrary) {
     EXPECT_EQ(DaGetReferenceCount(), 0);
 }
 
+// A full table: the next add is refused with a status, and the list calls
+// stay within exact-size arrays.
+TEST_F(Sweep, FullTable) {
+    ASSERT_EQ(DaInitialize(0), 1);
+    int added = 0;
+    ERRBLOCK eb = marked();
+    for (int i = 0; i < DA_MAX_SERVER_INDEX + 5; ++i) {
+        eb = marked();
+        if (DaAddServer("127.0.0.1 0 /PORT=1", &eb) == 0) break;
+        ++added;
+    }
+    EXPECT_EQ(added, DA_MAX_SERVER_INDEX);
+    EXPECT_LT(eb.code, 0);
+    std::unique_ptr<int16_t[]> few(new int16_t[3]);
+    EXPECT_EQ(DaGetSearchList(few.get(), 3), added);
+    std::unique_ptr<DA_SERVER_INFO[]> infos(new DA_SERVER_INFO[2]);
+    EXPECT_EQ(DaGetServerList(0, infos.get(), 2), 2);
+    DA_SERVER_SUMMARY* s = nullptr;
+    int16_t count = 0;
+    ASSERT_EQ(DaGetServersSummary(&s, &count), 1);
+    EXPECT_EQ(count, added);
+    DaFree(s);
+    std::unique_ptr<int16_t[]> all(new int16_t[size_t(added)]);
+    for (int i = 0; i < added; ++i) all[size_t(i)] = int16_t(i + 1);
+    int32_t processed = 0;
+    EXPECT_EQ(DaSetSearchList(all.get(), added, &processed), 1);
+    EXPECT_EQ(processed, added);
+    int calls = 0;
+    EXPECT_EQ(DaEnumServers(DA_INFO_ALL, [](DA_SERVER_INFO*, void* u) -> int32_t { return ++*static_cast<int*>(u) < 5; },
+                            &calls), 5);
+}
+
 TEST_F(Sweep, AfterTheLastShutdown) {
     ASSERT_EQ(DaInitialize(0), 1);
     ERRBLOCK eb = marked();

@@ -401,6 +401,36 @@ TEST_F(Sweep, FullTable) {
                             &calls), 5);
 }
 
+// Aliases of every length up to past the limit, copied into exact-size fields.
+TEST_F(Sweep, LongAliases) {
+    ASSERT_EQ(DaInitialize(0), 1);
+    for (size_t n : {size_t(127), size_t(128), size_t(129), size_t(200), size_t(500)}) {
+        SCOPED_TRACE(n);
+        const std::string alias(n, char('A' + n % 26));
+        ERRBLOCK eb = marked();
+        const int32_t ix = DaAddServer(("127.0.0.1 0 /PORT=1 /ALIAS=" + alias).c_str(), &eb);
+        if (ix == 0) {
+            EXPECT_LT(eb.code, 0);
+            continue;
+        }
+        Field out(129);
+        int16_t st = 7;
+        DaGetAliasByServerId(int16_t(ix), out.p(), &st);
+        EXPECT_EQ(st, 0);
+        EXPECT_NE(std::memchr(out.p(), '\0', 129), nullptr);
+        EXPECT_EQ(DaSetDefaultServer(int16_t(ix), nullptr), 1);
+        Field def(129);
+        EXPECT_EQ(GET_DEFAULT_ALIAS(def.p()), def.p());
+        EXPECT_NE(std::memchr(def.p(), '\0', 129), nullptr);
+        EXPECT_EQ(SET_DEFAULT_ALIAS(alias.c_str()), 1);
+        auto info = std::make_unique<DA_SERVER_INFO>();
+        info->size = int32_t(sizeof *info);
+        info->mask = 0;
+        EXPECT_EQ(DaGetServerInfo(int16_t(ix), info.get()), 1);
+        EXPECT_NE(std::memchr(info->alias, '\0', sizeof info->alias), nullptr);
+    }
+}
+
 TEST_F(Sweep, AfterTheLastShutdown) {
     ASSERT_EQ(DaInitialize(0), 1);
     ERRBLOCK eb = marked();

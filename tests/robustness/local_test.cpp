@@ -142,8 +142,8 @@ TEST(SweepLocal, TimeFormattersStayInsideTheirFields) {
                     EXPECT_TRUE(st == 0 || st == 1 || st == 3);
                     // A failing DTIM form may have put its sign into column 0 already.
                     const bool dtim = f.fn == DTIM2ASCII || f.fn == DTIM2ASC;
-                    if (st == 1 && w > 0) EXPECT_EQ(field.text().substr(dtim ? 1 : 0), field.before.substr(dtim ? 1 : 0));
-                    if (v < 0 && (f.fn == PTIM2ASCII || f.fn == PTIM2ASC)) EXPECT_EQ(st, 1);
+                    if (st == 1 && w > 0) { EXPECT_EQ(field.text().substr(dtim ? 1 : 0), field.before.substr(dtim ? 1 : 0)); }
+                    if (v < 0 && (f.fn == PTIM2ASCII || f.fn == PTIM2ASC)) { EXPECT_EQ(st, 1); }
                 }
     for (const auto& f : kPtimFormatters) {
         SCOPED_TRACE(f.name);
@@ -178,20 +178,20 @@ TEST(SweepLocal, TimeAndDateFormattersRefuseBadWidthsAndPositions) {
             uint8_t st = 9;
             TIME2ASCII(v, w, a.p(), &st);
             EXPECT_TRUE(st == 0 || st == 1);
-            if (st == 1) EXPECT_TRUE(a.untouched());
-            if (w != 5 && w != 8 && w != 10) EXPECT_EQ(st, 1);
-            if (v < 0 || v > 863999) EXPECT_EQ(st, 1);
+            if (st == 1) { EXPECT_TRUE(a.untouched()); }
+            if (w != 5 && w != 8 && w != 10) { EXPECT_EQ(st, 1); }
+            if (v < 0 || v > 863999) { EXPECT_EQ(st, 1); }
             for (int16_t fmt : {int16_t(0), int16_t(5), int16_t(6), int16_t(-1), int16_t(INT16_MIN)}) {
                 Field c(n);
                 st = 9;
                 DATE2ASCII(v, w, fmt, c.p(), &st);
                 EXPECT_TRUE(st == 0 || st == 1);
-                if (st == 1) EXPECT_TRUE(c.untouched());
-                if (fmt < 0 || fmt > 5 || (w != 6 && w != 9) || v < 0 || v > 36524) EXPECT_EQ(st, 1);
+                if (st == 1) { EXPECT_TRUE(c.untouched()); }
+                if (fmt < 0 || fmt > 5 || (w != 6 && w != 9) || v < 0 || v > 36524) { EXPECT_EQ(st, 1); }
             }
             st = 9;
             DLTM2ASC(v, w, b.p(), 1, &st);
-            if (st == 1) EXPECT_EQ(b.text().substr(1), b.before.substr(1));
+            if (st == 1) { EXPECT_EQ(b.text().substr(1), b.before.substr(1)); }
         }
     for (int16_t pos : kPositions) {
         SCOPED_TRACE(pos);
@@ -232,8 +232,8 @@ TEST(SweepLocal, TimeArithmeticTakesExtremes) {
         for (int32_t b : v) {
             SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
             int32_t r = TSPLUSDT(a, b);
-            if (a < 0 || a > 1262303999 || b > 631151999 || b < -631151999) EXPECT_EQ(r, -1);
-            else EXPECT_TRUE(r >= 0 && r <= 1262303999);
+            if (a < 0 || a > 1262303999 || b > 631151999 || b < -631151999) { EXPECT_EQ(r, -1); }
+            else { EXPECT_TRUE(r >= 0 && r <= 1262303999); }
             (void)CALCDELTIM(a, b);
             EXPECT_EQ(CALCDELTIM(a, b), CALCDLTM(a, b));
         }
@@ -246,7 +246,7 @@ TEST(SweepLocal, TimeArithmeticTakesExtremes) {
         XUST u{77, 77};
         XTS2XUST(&a, &u);
         EXPECT_TRUE((u.seconds == 0 && u.microseconds == 0) || u.microseconds >= 0) << a.ts << " " << a.cycle;
-        if (a.ts < 0) EXPECT_TRUE(u.seconds == 0 && u.microseconds == 0);
+        if (a.ts < 0) { EXPECT_TRUE(u.seconds == 0 && u.microseconds == 0); }
     }
     XTS2XUST(nullptr, nullptr);
     XTS2XUST(&x, nullptr);
@@ -404,12 +404,12 @@ TEST(SweepLocal, NumericFormattersStayInsideTheirFields) {
                 uint8_t st = 9;
                 LONG2ASCII(v, w, b, a.p(), &st);
                 EXPECT_TRUE(st == 0 || st == 1);
-                if (st == 1) EXPECT_TRUE(a.untouched());
-                if (b < 2 || b > 72) EXPECT_EQ(st, 1);
+                if (st == 1) { EXPECT_TRUE(a.untouched()); }
+                if (b < 2 || b > 72) { EXPECT_EQ(st, 1); }
                 st = 9;
                 UNSL2ASCII(uint32_t(v), w, b, c.p(), &st);
-                if (st == 1) EXPECT_TRUE(c.untouched());
-                if (b < 2 || b > 72) EXPECT_EQ(st, 1);
+                if (st == 1) { EXPECT_TRUE(c.untouched()); }
+                if (b < 2 || b > 72) { EXPECT_EQ(st, 1); }
             }
     const int16_t ds[] = {0, 1, 31, 32, 33, 95, 96, -1, INT16_MIN, INT16_MAX};
     const double dv[] = {0.0, -0.0, 1e308, -1e308, 5e-324, std::numeric_limits<double>::quiet_NaN(),
@@ -423,18 +423,18 @@ TEST(SweepLocal, NumericFormattersStayInsideTheirFields) {
                 uint8_t st = 9;
                 DUBL2ASCII(&x, w, d, a.p(), &st);
                 EXPECT_TRUE(st == 0 || st == 1);
-                if (st == 1) EXPECT_TRUE(a.untouched());
-                if (d < 0 || d > 95) EXPECT_EQ(st, 1);
+                if (st == 1) { EXPECT_TRUE(a.untouched()); }
+                if (d < 0 || d > 95) { EXPECT_EQ(st, 1); }
                 st = 9;
                 REAL2ASCII(&fx, w, d, b.p(), &st);
-                if (st == 1) EXPECT_TRUE(b.untouched());
-                if (d < 0 || d > 95) EXPECT_EQ(st, 1);
+                if (st == 1) { EXPECT_TRUE(b.untouched()); }
+                if (d < 0 || d > 95) { EXPECT_EQ(st, 1); }
                 st = 9;
                 DUBL2ASC(x, w, d, c.p(), 1, &st);
-                if (st == 1) EXPECT_TRUE(c.untouched());
+                if (st == 1) { EXPECT_TRUE(c.untouched()); }
                 st = 9;
                 REAL2ASC(fx, w, d, e.p(), 1, &st);
-                if (st == 1) EXPECT_TRUE(e.untouched());
+                if (st == 1) { EXPECT_TRUE(e.untouched()); }
             }
     for (int16_t len : {int16_t(0), int16_t(1), int16_t(5), int16_t(64), int16_t(-1), int16_t(INT16_MIN)})
         for (int16_t b : bases)
@@ -446,11 +446,11 @@ TEST(SweepLocal, NumericFormattersStayInsideTheirFields) {
                 uint8_t st = 9;
                 DBL2MASCII(&x, b, len, a.p(), &written, &st);
                 EXPECT_TRUE(st == 0 || st == 1);
-                if (b < 2 || b > 72 || len < 0) EXPECT_EQ(st, 1);
-                if (st == 0) EXPECT_TRUE(written >= 0 && written <= len);
+                if (b < 2 || b > 72 || len < 0) { EXPECT_EQ(st, 1); }
+                if (st == 0) { EXPECT_TRUE(written >= 0 && written <= len); }
                 st = 9;
                 SGL2MASCII(&fx, b, len, c.p(), &written, &st);
-                if (b < 2 || b > 72 || len < 0) EXPECT_EQ(st, 1);
+                if (b < 2 || b > 72 || len < 0) { EXPECT_EQ(st, 1); }
                 st = 9;
                 DBL2MASCII(&x, b, len, a.p(), nullptr, &st);
             }

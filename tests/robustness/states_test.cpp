@@ -51,7 +51,7 @@ void expect_refused(const Outcome& o) {
             EXPECT_LT(o.eb.code, 0);
         }
     }
-    if (!does_nothing(o)) EXPECT_TRUE(failure_result(o.call.name, o.ret)) << "result " << o.ret;
+    if (!does_nothing(o)) { EXPECT_TRUE(failure_result(o.call.name, o.ret)) << "result " << o.ret; }
 }
 
 // Hostile arguments for the calls of the server table, selection, enumeration,
@@ -93,7 +93,7 @@ std::vector<Row> table_rows(int16_t known) {
                             std::memset(info.get(), 0x55, sizeof *info);
                             info->size = sizeof *info;
                             info->mask = -1;
-                            if (ix != -1 && ix != -2) EXPECT_EQ(DaGetServerInfo(ix, info.get()), 0);
+                            if (ix != -1 && ix != -2) { EXPECT_EQ(DaGetServerInfo(ix, info.get()), 0); }
                             EXPECT_EQ(DaGetServerInfo(ix, nullptr), 0);
                         }});
         rows.push_back({"DaReconnectServer" + s, [ix] {
@@ -144,7 +144,7 @@ std::vector<Row> table_rows(int16_t known) {
                         EXPECT_EQ(SET_DEFAULT_ALIAS(std::string(5000, 'A').c_str()), 0);
                         Field buf(129);
                         char* r = GET_DEFAULT_ALIAS(buf.p());
-                        if (known == 0) EXPECT_EQ(r, nullptr);
+                        if (known == 0) { EXPECT_EQ(r, nullptr); }
                         EXPECT_EQ(GET_DEFAULT_ALIAS(nullptr), nullptr);
                     }});
     rows.push_back({"DaSetCurrentServer", [] {
@@ -190,11 +190,11 @@ std::vector<Row> table_rows(int16_t known) {
                         id->opt_server_index = 1024;
                         ERRBLOCK eb = marked();
                         int32_t r = DaAddServerById(id.get(), 0, &eb);
-                        if (r == 0) EXPECT_LT(eb.code, 0);
+                        if (r == 0) { EXPECT_LT(eb.code, 0); }
                         id->opt_server_index = -1;
                         eb = marked();
                         r = DaAddServerById(id.get(), 1, &eb);
-                        if (r == 0) EXPECT_LT(eb.code, 0);
+                        if (r == 0) { EXPECT_LT(eb.code, 0); }
                         EXPECT_EQ(DaAddServerById(nullptr, 1, nullptr), 0);
                         eb = marked();
                         EXPECT_EQ(DaAddServerById(nullptr, 0, &eb), 0);
@@ -506,7 +506,7 @@ TEST_F(SweepConnected, HostileArgumentsGetAStatus) {
         EXPECT_NE(o.eb.code, marked().code);
         // A call given every pointer may be refused by the server or succeed
         // for the one sound pattern; a missing pointer must be refused.
-        if (o.nullmask != 0) EXPECT_LT(o.eb.code, 0);
+        if (o.nullmask != 0) { EXPECT_LT(o.eb.code, 0); }
     });
     // The connection is still good afterwards (CHRECID above may have given
     // the record another identifier: look it up again).
@@ -536,7 +536,7 @@ TEST_F(SweepConnected, AnswersLargerThanTheRoomGiven) {
         ERRBLOCK eb = marked();
         DB2CHBF(level_, units, f.p(), size, &eb);
         EXPECT_NE(eb.code, marked().code);
-        if (eb.code == 0 && size > 0) EXPECT_EQ(f.text(), std::string("m").append(size_t(size) - 1, ' '));
+        if (eb.code == 0 && size > 0) { EXPECT_EQ(f.text(), std::string("m").append(size_t(size) - 1, ' ')); }
         Field g{size_t(size)};
         eb = marked();
         DB2CHBF(level_, desc, g.p(), size, &eb);
@@ -821,7 +821,7 @@ TEST_F(SweepConnected, ListsWithHolesAndTextsAtTheirLimits) {
     for (size_t n : {size_t(0), size_t(4095), size_t(4096), size_t(4097)}) {
         Field t = exact(std::string(n, 'u') + '\0');
         int32_t r = GetUserNameTest(t.p());
-        if (n > 4096) EXPECT_EQ(r, -1);
+        if (n > 4096) { EXPECT_EQ(r, -1); }
     }
     // Information records with every mask, for a server that exists.
     for (int32_t mask : {0, -1, INT32_MIN, INT32_MAX, 64}) {

@@ -17,8 +17,8 @@ using FieldResultCoder = bool_t (*)(XDR*, FieldResult*);
 template <class Prep, class Out>
 void field_call(uint32_t proc, FieldArgsCoder xa, FieldResultCoder xr, int32_t recid, int32_t ftag, ERRBLOCK* eb,
                 int16_t* index, Prep&& prepare, Out&& out) {
-    ERRBLOCK local{};
-    if (!eb) eb = &local;
+    // Without an error block the outcome could not be reported: the frame
+    // refuses the call (last error -3) rather than read or write unseen.
     int16_t idx = 0;
     if (!frame_enter(&recid, eb, &idx)) return;
     if (index) *index = idx;

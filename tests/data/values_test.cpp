@@ -235,6 +235,13 @@ TEST_F(Values, TypedSingleFieldCallsRoundTrip) {
     int32_t l = 0;
     DB2LONG(pump, ftag("P101", "START_COUNT"), &l, &eb);
     EXPECT_EQ(l, 213);
+    // Without an error block nothing could be reported: the write is refused
+    // (last error -3) and the field keeps its value.
+    DaSetLastError(0);
+    LONG2DB(pump, ftag("P101", "START_COUNT"), 999, nullptr);
+    EXPECT_EQ(DaGetLastError(), -3);
+    DB2LONG(pump, ftag("P101", "START_COUNT"), &l, &eb);
+    EXPECT_EQ(l, 213);
 
     SHRT2DB(pump, ftag("P101", "RUNNING"), 0, &eb);
     int16_t sh = 9;

@@ -84,10 +84,15 @@ void rec_quad(Recorder& r, const IdentityQuadArgs& a) {
     rec_text(r, "program", a.program);
 }
 
-Handler pair_handler(uint32_t proc, bool encoded) {
-    return make_handler<IdentityPairArgs, IdentityResult>(
-        proc, xdr_IdentityPairArgs, xdr_IdentityResult,
-        [encoded](Request&, IdentityPairArgs& a, IdentityResult& r) {
+// The identity procedures differ only in their argument record: a domain
+// and user name (pair) or those with computer and program (quad), either
+// plain or Base64-encoded.
+template <class Args>
+Handler identity_handler(uint32_t proc, bool_t (*coder)(XDR*, Args*), void (*record)(Recorder&, const Args&),
+                         bool encoded) {
+    return make_handler<Args, IdentityResult>(
+        proc, coder, xdr_IdentityResult,
+        [encoded](Request&, Args& a, IdentityResult& r) {
             std::string d = text_of(a.domain), u = text_of(a.user);
             if (encoded) {
                 d = base64_decode(d);
@@ -96,22 +101,15 @@ Handler pair_handler(uint32_t proc, bool encoded) {
             r.status = accept_identity(d, u);
             return kReply;
         },
-        rec_pair);
+        record);
+}
+
+Handler pair_handler(uint32_t proc, bool encoded) {
+    return identity_handler<IdentityPairArgs>(proc, xdr_IdentityPairArgs, rec_pair, encoded);
 }
 
 Handler quad_handler(uint32_t proc, bool encoded) {
-    return make_handler<IdentityQuadArgs, IdentityResult>(
-        proc, xdr_IdentityQuadArgs, xdr_IdentityResult,
-        [encoded](Request&, IdentityQuadArgs& a, IdentityResult& r) {
-            std::string d = text_of(a.domain), u = text_of(a.user);
-            if (encoded) {
-                d = base64_decode(d);
-                u = base64_decode(u);
-            }
-            r.status = accept_identity(d, u);
-            return kReply;
-        },
-        rec_quad);
+    return identity_handler<IdentityQuadArgs>(proc, xdr_IdentityQuadArgs, rec_quad, encoded);
 }
 
 Registration g_identity{{

@@ -29,16 +29,18 @@
 #include <thread>
 #include <vector>
 
+#include "rpc/client_call.h"
 #include "rpc/client_errors.h"
 
 struct RpcClient {
-    CLIENT* clnt = nullptr;
     int fd = -1;
     uint32_t program = 0;
     uint32_t version = 0;
+    std::mutex mu;                 // one call at a time on the connection
+    vq34::CallStream stream;       // xid and the reusable send/receive buffers
     bool has_timeout = false;
     vq34::RpcTimeout timeout{};
-    int64_t sndtimeo_us = -1;      // SO_SNDTIMEO last set on the socket
+    int64_t sockto_us = -1;        // SO_SNDTIMEO / SO_RCVTIMEO last set on the socket
     bool broken = false;           // the stream is out of step (a send or receive failed)
     int32_t last_status = 0;
     int32_t last_errno = 0;
@@ -47,9 +49,6 @@ struct RpcClient {
 namespace vq34 {
 namespace {
 
-// Receive and send buffer sizes of a client's record stream: large enough
-// that a bulk request goes out in few writes.
-constexpr u_int kClientBufSize = 64 * 1024;
 // A reply to a client that stopped reading gives up after this long.
 constexpr int kServiceSendTimeoutSec = 30;
 // Room for the decoded client credentials of one request.
@@ -80,7 +79,8 @@ timeval to_timeval(int64_t us) {
     return tv;
 }
 
-// Keeps SIGPIPE away from the application for the life of the object: the
+// Keeps SIGPIPE away from the application for the life of the object (the
+// service side; client calls send with MSG_NOSIGNAL instead): the
 // signal is blocked in this thread and one that our own write raised is
 // consumed before the old mask comes back. The process's disposition is
 // never touched; a SIGPIPE that was already pending stays pending.
@@ -121,8 +121,8 @@ private:
     bool was_pending_ = false;
 };
 
-// The deadline of calls in progress. clnt_vc bounds each wait on its own,
-// not the whole call: a server that stops reading can hold a send for many
+// The deadline of calls in progress. The socket time-outs bound each wait
+// on its own, not the whole call: a server that stops reading can hold a send for many
 // write time-outs, and one that trickles its reply can stretch the receive.
 // A call registers its deadline here; when it passes, the connection is
 // shut down, which ends any blocked write or read at once (the call then
@@ -295,28 +295,17 @@ int connect_bounded(const sockaddr_in& addr, int64_t timeout_us_) {
 }
 
 // Wraps a connected socket into a client handle (the handle closes the socket).
-RpcClient* wrap_socket(int fd, const sockaddr_in& addr, uint32_t program, uint32_t version) {
-    netbuf nb;
-    nb.buf = const_cast<sockaddr_in*>(&addr);
-    nb.len = nb.maxlen = sizeof addr;
-    CLIENT* clnt = clnt_vc_create(fd, &nb, program, version, kClientBufSize, kClientBufSize);
-    if (clnt == nullptr) {
-        set_create_error(rpc_createerr.cf_stat == RPC_SUCCESS ? int32_t(kRpcSystemError) : int32_t(rpc_createerr.cf_stat),
-                         rpc_createerr.cf_error.re_errno);
-        ::close(fd);
-        return nullptr;
-    }
-    clnt_control(clnt, CLSET_FD_CLOSE, nullptr);
+RpcClient* wrap_socket(int fd, const sockaddr_in&, uint32_t program, uint32_t version) {
     auto* c = new (std::nothrow) RpcClient;
     if (c == nullptr) {
-        clnt_destroy(clnt);
+        ::close(fd);
         set_create_error(kRpcSystemError, ENOMEM);
         return nullptr;
     }
-    c->clnt = clnt;
     c->fd = fd;
     c->program = program;
     c->version = version;
+    call_stream_init(&c->stream, fd, program, version);
     return c;
 }
 
@@ -394,13 +383,14 @@ RpcClient* rpc_client_create(const char* host, uint16_t port, uint32_t program, 
 
 void rpc_client_destroy(RpcClient* c) {
     if (c == nullptr) return;
-    if (c->clnt != nullptr) clnt_destroy(c->clnt);  // closes the socket (CLSET_FD_CLOSE)
+    if (c->fd >= 0) ::close(c->fd);
     delete c;
 }
 
 int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres, void* res,
              RpcTimeout timeout) {
-    if (c == nullptr || c->clnt == nullptr) return kRpcFailed;
+    if (c == nullptr || c->fd < 0) return kRpcFailed;
+    std::lock_guard<std::mutex> lock(c->mu);
     if (c->broken) {
         // A send or receive failed earlier: the stream is out of step and
         // the connection cannot carry another call.
@@ -409,27 +399,24 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
         return kRpcCantSend;
     }
     int64_t us = timeout_us(c->has_timeout ? c->timeout : timeout);
-    // Sending is bounded too: a blocked write gives up after the call time-out.
-    if (us != c->sndtimeo_us) {
+    // Each blocked send or receive gives up after the call time-out (zero:
+    // the request is sent and the call reports a time-out at once).
+    if (us != c->sockto_us) {
         timeval tv = to_timeval(us);
         if (us > 0 && tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
-        if (setsockopt(c->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0) c->sndtimeo_us = us;
+        if (setsockopt(c->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 &&
+            setsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0) {
+            c->sockto_us = us;
+        }
     }
-    timeval tv = to_timeval(us);
-    enum clnt_stat st;
-    rpc_err err{};
     Watchdog::Entry guard_entry;
     guard_entry.fd = c->fd;
     guard_entry.deadline = Watchdog::Clock::now() + std::chrono::microseconds(us);
     bool armed = us > 0 && watchdog().arm(&guard_entry);
-    {
-        SigpipeGuard guard;
-        st = clnt_call(c->clnt, proc, xargs, const_cast<void*>(args), xres, static_cast<caddr_t>(res), tv);
-        clnt_geterr(c->clnt, &err);
-        if (st != RPC_CANTSEND) guard.sent_cleanly();
-    }
+    CallOutcome out = call_stream_call(&c->stream, proc, xargs, args, xres, res, us == 0);
     if (armed) watchdog().disarm(&guard_entry);
-    int32_t status = int32_t(st);
+    if (out.broken) c->broken = true;
+    int32_t status = out.status;
     int32_t syserr = 0;
     if (guard_entry.fired && status != kRpcSuccess) {
         // The deadline passed and the connection was shut down under the call.
@@ -442,19 +429,12 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
     if (guard_entry.fired) c->broken = true;  // finished just in time, but the connection is shut down
     switch (status) {
     case kRpcCantSend:
-        if (err.re_errno == EAGAIN || err.re_errno == EWOULDBLOCK) {
-            status = kRpcTimedOut;  // the send time-out ran out
-        } else {
-            syserr = err.re_errno;
-        }
-        c->broken = true;
-        break;
     case kRpcCantRecv:
-        syserr = err.re_errno;
+        syserr = out.syserr;
         c->broken = true;
         break;
     case kRpcSystemError:
-        syserr = err.re_errno;
+        syserr = out.syserr;
         break;
     case kRpcCantDecode:
         // Free whatever the failed decode allocated: the caller will not

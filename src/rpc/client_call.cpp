@@ -1,0 +1,307 @@
+// One ONC RPC call over a connection's own TCP socket (see client_call.h).
+#include "rpc/client_call.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "rpc/runtime.h"
+
+namespace vq34 {
+namespace {
+
+constexpr size_t kRecordMark = 4;
+constexpr size_t kCallHeader = 40;          // xid .. verifier of an AUTH_NONE call
+constexpr size_t kArgsOffset = kRecordMark + kCallHeader;
+constexpr size_t kInitialOut = 8 * 1024;
+constexpr size_t kRawSize = 64 * 1024;      // one receive usually takes a whole small reply
+constexpr size_t kKeepLimit = 1024 * 1024;  // larger areas are given back after the call
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr uint32_t kMaxFragment = 0x7fffffffu;
+// A reply larger than this is refused (cant-decode) rather than buffered.
+constexpr size_t kMaxReply = size_t(1) << 30;
+
+void put_word(char* p, uint32_t v) {
+    v = htonl(v);
+    std::memcpy(p, &v, 4);
+}
+
+uint32_t get_word(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return ntohl(v);
+}
+
+CallOutcome fail(int32_t status, int32_t syserr = 0, bool broken = false) {
+    CallOutcome o;
+    o.status = status;
+    o.syserr = syserr;
+    o.broken = broken;
+    return o;
+}
+
+// Encodes the call (record mark, header, arguments) into s->out; the length
+// of the record with its mark, or 0 when the arguments cannot be encoded.
+size_t encode_call(CallStream* s, uint32_t xid, uint32_t proc, xdrproc_t xargs, const void* args) {
+    if (s->out.cap < kInitialOut && !s->out.reserve(kInitialOut, 0)) return 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char* p = s->out.data + kRecordMark;
+        const uint32_t header[10] = {xid, uint32_t(CALL), RPC_MSG_VERSION, s->program, s->version, proc,
+                                     AUTH_NONE, 0, AUTH_NONE, 0};
+        for (uint32_t w : header) {
+            put_word(p, w);
+            p += 4;
+        }
+        size_t body = 0;
+        if (xargs != nullptr) {
+            XDR x;
+            xdrmem_create(&x, s->out.data + kArgsOffset, u_int(std::min<size_t>(s->out.cap - kArgsOffset, UINT32_MAX)),
+                          XDR_ENCODE);
+            bool ok = (*xargs)(&x, const_cast<void*>(args)) != 0;
+            if (ok) {
+                body = xdr_getpos(&x);
+            } else {
+                // Out of room, or arguments the coder refuses: size them
+                // exactly and try once more in a buffer that fits.
+                if (attempt > 0) return 0;
+                u_long need = xdr_sizeof(xargs, const_cast<void*>(args));
+                if (need == 0 || kArgsOffset + need <= s->out.cap) return 0;
+                if (kCallHeader + need > kMaxFragment) return 0;
+                if (!s->out.reserve(kArgsOffset + need, 0)) return 0;
+                continue;
+            }
+        }
+        size_t len = kCallHeader + body;
+        if (len > kMaxFragment) return 0;
+        put_word(s->out.data, kLastFragment | uint32_t(len));
+        return kRecordMark + len;
+    }
+    return 0;
+}
+
+// Sends the whole record; never raises SIGPIPE.
+CallOutcome send_all(CallStream* s, size_t len) {
+    const char* p = s->out.data;
+    size_t sent = 0;
+    while (sent < len) {
+        ssize_t n = ::send(s->fd, p + sent, len - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing or part of the request went out: either way the stream
+        // cannot be trusted with another call.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return fail(kRpcTimedOut, 0, true);
+        return fail(kRpcCantSend, n < 0 ? errno : EPIPE, true);
+    }
+    return CallOutcome{};
+}
+
+// Receives into `buf` (up to `len` bytes). >0 bytes read, else the failure.
+ssize_t receive(int fd, char* buf, size_t len, CallOutcome* why) {
+    for (;;) {
+        ssize_t n = ::recv(fd, buf, len, 0);
+        if (n > 0) return n;
+        if (n == 0) {
+            *why = fail(kRpcCantRecv, ECONNRESET, true);  // the server closed the connection
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // The receive time-out ran out; what was read so far stays
+            // buffered, so the stream is still in step.
+            *why = fail(kRpcTimedOut);
+            return -1;
+        }
+        *why = fail(kRpcCantRecv, errno, true);
+        return -1;
+    }
+}
+
+// Reads the next whole record. On success *data/*len give its payload
+// (valid until the next receive on the stream).
+CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
+    CallOutcome why;
+    for (;;) {
+        size_t avail = s->raw_end - s->raw_start;
+        if (!s->in_frag) {
+            if (avail < kRecordMark) {
+                if (avail == 0) {
+                    s->raw_start = s->raw_end = 0;
+                } else if (s->raw_start > 0) {
+                    std::memmove(s->raw.data, s->raw.data + s->raw_start, avail);
+                    s->raw_start = 0;
+                    s->raw_end = avail;
+                }
+                ssize_t n = receive(s->fd, s->raw.data + s->raw_end, s->raw.cap - s->raw_end, &why);
+                if (n < 0) return why;
+                s->raw_end += size_t(n);
+                continue;
+            }
+            uint32_t mark = get_word(s->raw.data + s->raw_start);
+            s->raw_start += kRecordMark;
+            avail -= kRecordMark;
+            s->last_frag = (mark & kLastFragment) != 0;
+            s->frag_left = mark & kMaxFragment;
+            s->in_frag = true;
+            if (s->rec_len + s->frag_left > kMaxReply) return fail(kRpcCantDecode, 0, true);
+            if (s->last_frag && s->rec_len == 0 && avail >= s->frag_left) {
+                // The usual case: a one-fragment record that arrived whole.
+                *data = s->raw.data + s->raw_start;
+                *len = s->frag_left;
+                s->raw_start += s->frag_left;
+                s->frag_left = 0;
+                s->in_frag = false;
+                return CallOutcome{};
+            }
+        }
+        // Gather the fragment's payload into the record area.
+        size_t take = std::min<size_t>(s->frag_left, avail);
+        if (take > 0) {
+            if (!s->rec.reserve(s->rec_len + take, s->rec_len)) return fail(kRpcSystemError, ENOMEM, true);
+            std::memcpy(s->rec.data + s->rec_len, s->raw.data + s->raw_start, take);
+            s->raw_start += take;
+            s->rec_len += take;
+            s->frag_left -= uint32_t(take);
+        }
+        if (s->frag_left == 0) {
+            s->in_frag = false;
+            if (s->last_frag) {
+                *data = s->rec.data;
+                *len = s->rec_len;
+                s->rec_len = 0;
+                return CallOutcome{};
+            }
+            continue;
+        }
+        // More payload to come and nothing buffered: a large fragment is
+        // read straight into the record area (growing with what arrives).
+        s->raw_start = s->raw_end = 0;
+        if (s->frag_left >= s->raw.cap / 2) {
+            size_t want = std::min<size_t>(s->frag_left, std::max<size_t>(s->rec.cap, kRawSize));
+            if (s->rec.cap - s->rec_len < want && !s->rec.reserve(s->rec_len + want, s->rec_len)) {
+                return fail(kRpcSystemError, ENOMEM, true);
+            }
+            size_t room = std::min<size_t>(s->frag_left, s->rec.cap - s->rec_len);
+            ssize_t n = receive(s->fd, s->rec.data + s->rec_len, room, &why);
+            if (n < 0) return why;
+            s->rec_len += size_t(n);
+            s->frag_left -= uint32_t(n);
+            continue;
+        }
+        ssize_t n = receive(s->fd, s->raw.data, s->raw.cap, &why);
+        if (n < 0) return why;
+        s->raw_end = size_t(n);
+    }
+}
+
+// The results of an accepted reply are decoded after the header, with the
+// caller's coder.
+bool_t skip_results(XDR*, void*) { return TRUE; }
+
+// Maps a decoded reply header to the call status.
+int32_t reply_status(const rpc_msg& m) {
+    if (m.rm_reply.rp_stat == MSG_ACCEPTED) {
+        switch (m.acpted_rply.ar_stat) {
+        case SUCCESS: return kRpcSuccess;
+        case PROG_UNAVAIL: return kRpcProgUnavail;
+        case PROG_MISMATCH: return kRpcProgVersMismatch;
+        case PROC_UNAVAIL: return kRpcProcUnavail;
+        case GARBAGE_ARGS: return kRpcCantDecodeArgs;
+        case SYSTEM_ERR: return kRpcSystemError;
+        }
+        return kRpcFailed;
+    }
+    if (m.rm_reply.rp_stat == MSG_DENIED) {
+        switch (m.rjcted_rply.rj_stat) {
+        case RPC_MISMATCH: return kRpcVersMismatch;
+        case AUTH_ERROR: return kRpcAuthError;
+        }
+    }
+    return kRpcFailed;
+}
+
+}  // namespace
+
+CallBuffer::~CallBuffer() { std::free(data); }
+
+bool CallBuffer::reserve(size_t n, size_t keep) {
+    if (n <= cap) return true;
+    size_t want = std::max(n, cap + cap / 2);
+    char* p = static_cast<char*>(std::malloc(want));
+    if (p == nullptr && want > n) p = static_cast<char*>(std::malloc(want = n));
+    if (p == nullptr) return false;
+    if (keep > 0) std::memcpy(p, data, std::min(keep, cap));
+    std::free(data);
+    data = p;
+    cap = want;
+    return true;
+}
+
+void CallBuffer::trim(size_t limit) {
+    if (cap <= limit) return;
+    std::free(data);
+    data = nullptr;
+    cap = 0;
+}
+
+void call_stream_init(CallStream* s, int fd, uint32_t program, uint32_t version) {
+    s->fd = fd;
+    s->program = program;
+    s->version = version;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    s->next_xid = uint32_t(getpid()) ^ uint32_t(ts.tv_sec) ^ uint32_t(ts.tv_nsec) ^
+                  uint32_t(reinterpret_cast<uintptr_t>(s) >> 4);
+}
+
+CallOutcome call_stream_call(CallStream* s, uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres,
+                             void* res, bool send_only) {
+    if (s->raw.cap < kRawSize && !s->raw.reserve(kRawSize, 0)) return fail(kRpcSystemError, ENOMEM);
+    uint32_t xid = s->next_xid++;
+    size_t len = encode_call(s, xid, proc, xargs, args);
+    if (len == 0) {
+        s->out.trim(kKeepLimit);
+        return fail(kRpcCantEncode);
+    }
+    CallOutcome o = send_all(s, len);
+    s->out.trim(kKeepLimit);
+    if (o.status != kRpcSuccess) return o;
+    if (send_only) return fail(kRpcTimedOut);
+
+    for (;;) {
+        const char* data = nullptr;
+        size_t n = 0;
+        o = next_record(s, &data, &n);
+        if (o.status != kRpcSuccess) break;
+        if (n < 4 || get_word(data) != xid) continue;  // a stale reply (or noise): skip it
+
+        XDR x;
+        xdrmem_create(&x, const_cast<char*>(data), u_int(n), XDR_DECODE);
+        rpc_msg reply;
+        std::memset(&reply, 0, sizeof reply);
+        reply.acpted_rply.ar_results.where = nullptr;
+        reply.acpted_rply.ar_results.proc = reinterpret_cast<xdrproc_t>(&skip_results);
+        if (!xdr_replymsg(&x, &reply)) {
+            o = fail(kRpcCantDecode);
+            break;
+        }
+        o.status = reply_status(reply);
+        if (o.status == kRpcSuccess && xres != nullptr && !(*xres)(&x, res)) o.status = kRpcCantDecode;
+        if (reply.rm_reply.rp_stat == MSG_ACCEPTED && reply.acpted_rply.ar_verf.oa_base != nullptr) {
+            xdr_free(reinterpret_cast<xdrproc_t>(xdr_opaque_auth), reinterpret_cast<char*>(&reply.acpted_rply.ar_verf));
+        }
+        break;
+    }
+    if (s->rec_len == 0) s->rec.trim(kKeepLimit);  // never under a record still arriving
+    return o;
+}
+
+}  // namespace vq34

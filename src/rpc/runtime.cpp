@@ -11,6 +11,7 @@
 #include <rpc/pmap_clnt.h>
 #include <rpc/pmap_prot.h>
 #include <rpc/svc_auth.h>
+#include <rpc/svc_mt.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -20,13 +21,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "rpc/client_call.h"
@@ -49,7 +50,7 @@ struct RpcClient {
 namespace vq34 {
 namespace {
 
-// A reply to a client that stopped reading gives up after this long.
+// A reply that a client does not take within this long ends its connection.
 constexpr int kServiceSendTimeoutSec = 30;
 // Room for the decoded client credentials of one request.
 constexpr size_t kCredRoom = 400;
@@ -78,48 +79,6 @@ timeval to_timeval(int64_t us) {
     tv.tv_usec = suseconds_t(us % 1000000);
     return tv;
 }
-
-// Keeps SIGPIPE away from the application for the life of the object (the
-// service side; client calls send with MSG_NOSIGNAL instead): the
-// signal is blocked in this thread and one that our own write raised is
-// consumed before the old mask comes back. The process's disposition is
-// never touched; a SIGPIPE that was already pending stays pending.
-class SigpipeGuard {
-public:
-    SigpipeGuard() {
-        sigemptyset(&pipe_set_);
-        sigaddset(&pipe_set_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_set_, &old_);
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    }
-    // Only a failed write can have raised SIGPIPE: a call that sent its
-    // request whole tells the guard so, and the pending check is skipped.
-    void sent_cleanly() { sent_cleanly_ = true; }
-    ~SigpipeGuard() {
-        if (!was_pending_ && !sent_cleanly_) {
-            sigset_t pending;
-            sigemptyset(&pending);
-            sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                const timespec zero{0, 0};
-                while (sigtimedwait(&pipe_set_, nullptr, &zero) == -1 && errno == EINTR) {
-                }
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
-private:
-    sigset_t pipe_set_;
-    sigset_t old_;
-    bool sent_cleanly_ = false;
-    bool was_pending_ = false;
-};
 
 // The deadline of calls in progress. The socket time-outs bound each wait
 // on its own, not the whole call: a server that stops reading can hold a send for many
@@ -526,6 +485,10 @@ const char* rpc_client_error_text(RpcClient* c, const char* label, char* buf, si
 
 // ---- service side -------------------------------------------------------------------
 
+namespace {
+struct Conn;  // one client connection of a service (below)
+}  // namespace
+
 struct RpcService {
     RpcServiceOptions opts;
     RpcDispatch dispatch = nullptr;
@@ -539,7 +502,7 @@ struct RpcService {
     std::atomic<bool> stopping{false};
     std::atomic<int> connections{0};
     std::thread thread;
-    std::vector<SVCXPRT*> xprts;  // touched only by the serving loop (or after it ended)
+    std::vector<Conn*> conns;  // touched only by the serving loop (or after it ended)
 };
 
 namespace {
@@ -659,53 +622,296 @@ bool register_service(RpcService* s, char* err, size_t errlen) {
     return false;
 }
 
-void close_xprt(RpcService* s, SVCXPRT* x) {
-    SVC_DESTROY(x);  // closes the socket
+// ---- connections ------------------------------------------------------------
+//
+// Each connection's records are read by the loop itself, without blocking:
+// what arrives is kept in the connection's buffers across poll rounds, and a
+// request is served once its record is complete. The dispatch routine sees a
+// transport of our own whose operations work on the decoded record and send
+// the reply as one record (MSG_NOSIGNAL: no SIGPIPE ever reaches the process).
+// A reply the peer does not take at once is kept and flushed when the socket
+// is writable; meanwhile the connection's further requests wait. A reply
+// that stays unsent for kServiceSendTimeoutSec ends the connection.
+
+constexpr size_t kConnInput = 64 * 1024;         // one receive usually takes whole requests
+constexpr size_t kConnKeepLimit = 1024 * 1024;   // larger areas are given back once idle
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr uint32_t kFragmentLength = 0x7fffffffu;
+// A request larger than this is refused (the connection is closed) rather
+// than buffered.
+constexpr size_t kMaxRequest = size_t(1) << 30;
+
+uint32_t get_word(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return ntohl(v);
+}
+
+void put_word(char* p, uint32_t v) {
+    v = htonl(v);
+    std::memcpy(p, &v, 4);
+}
+
+struct Conn {
+    SVCXPRT xprt{};      // handed to the dispatch routine
+    SVCXPRT_EXT ext{};   // authentication state (libtirpc's transport extension)
+    int fd = -1;
+    bool dead = false;
+
+    CallBuffer in;       // received, not yet parsed: [in_start, in_end)
+    size_t in_start = 0;
+    size_t in_end = 0;
+    CallBuffer rec;      // a record that does not lie whole in `in`
+    size_t rec_len = 0;
+    uint32_t frag_left = 0;
+    bool in_frag = false;
+    bool last_frag = false;
+
+    CallBuffer out;      // replies not yet sent: [out_start, out_end)
+    size_t out_start = 0;
+    size_t out_end = 0;
+    std::chrono::steady_clock::time_point out_since{};
+
+    XDR args{};          // the request being served, positioned at its arguments
+    uint32_t xid = 0;
+};
+
+Conn* conn_of(SVCXPRT* x) { return static_cast<Conn*>(x->xp_p1); }
+
+bool pending_output(const Conn* c) { return c->out_end > c->out_start; }
+
+// Sends what is queued without waiting. False when the connection is lost.
+bool flush_output(Conn* c) {
+    while (c->out_start < c->out_end) {
+        ssize_t n = ::send(c->fd, c->out.data + c->out_start, c->out_end - c->out_start, MSG_NOSIGNAL);
+        if (n > 0) {
+            c->out_start += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        c->dead = true;
+        return false;
+    }
+    c->out_start = c->out_end = 0;
+    c->out.trim(kConnKeepLimit);
+    return true;
+}
+
+bool_t conn_recv(SVCXPRT*, rpc_msg*) { return FALSE; }  // the loop reads the records itself
+
+enum xprt_stat conn_stat(SVCXPRT* x) { return conn_of(x)->dead ? XPRT_DIED : XPRT_IDLE; }
+
+bool_t conn_getargs(SVCXPRT* x, xdrproc_t proc, void* where) {
+    return proc != nullptr && (*proc)(&conn_of(x)->args, where);
+}
+
+bool_t conn_freeargs(SVCXPRT*, xdrproc_t proc, void* where) {
+    if (proc == nullptr) return TRUE;
+    XDR f;
+    std::memset(&f, 0, sizeof f);
+    f.x_op = XDR_FREE;
+    return (*proc)(&f, where);
+}
+
+// Encodes the reply as one record after what is already queued, then sends.
+bool_t conn_reply(SVCXPRT* x, rpc_msg* msg) {
+    Conn* c = conn_of(x);
+    if (c->dead) return FALSE;
+    msg->rm_xid = c->xid;
+    const bool queued = pending_output(c);
+    if (!queued) c->out_start = c->out_end = 0;
+    const size_t base = c->out_end;
+    if (c->out.cap < base + 4 + 512 && !c->out.reserve(std::max<size_t>(base + 4 + 512, 8 * 1024), base)) return FALSE;
+    size_t body = 0;
+    for (int attempt = 0;; ++attempt) {
+        XDR enc;
+        size_t room = std::min<size_t>(c->out.cap - base - 4, kFragmentLength);
+        xdrmem_create(&enc, c->out.data + base + 4, u_int(room), XDR_ENCODE);
+        if (xdr_replymsg(&enc, msg)) {
+            body = xdr_getpos(&enc);
+            break;
+        }
+        // Out of room, or results the coder refuses: size the reply exactly
+        // and try once more in an area that fits.
+        if (attempt > 0) return FALSE;
+        u_long need = xdr_sizeof(reinterpret_cast<xdrproc_t>(xdr_replymsg), msg);
+        if (need == 0 || need <= room || need > kFragmentLength) return FALSE;
+        if (!c->out.reserve(base + 4 + need, base)) return FALSE;
+    }
+    put_word(c->out.data + base, kLastFragment | uint32_t(body));
+    c->out_end = base + 4 + body;
+    if (queued) return TRUE;  // the socket is full: the loop flushes when it drains
+    if (!flush_output(c)) return FALSE;
+    if (pending_output(c)) c->out_since = std::chrono::steady_clock::now();
+    return TRUE;
+}
+
+void conn_destroy(SVCXPRT*) {}  // the loop owns the connection
+
+bool_t conn_control(SVCXPRT*, const u_int, void*) { return FALSE; }
+
+using ConnOps = std::remove_const_t<std::remove_pointer_t<decltype(SVCXPRT::xp_ops)>>;
+using ConnOps2 = std::remove_const_t<std::remove_pointer_t<decltype(SVCXPRT::xp_ops2)>>;
+const ConnOps kConnOps = {conn_recv, conn_stat, conn_getargs, conn_reply, conn_freeargs, conn_destroy};
+const ConnOps2 kConnOps2 = {conn_control};
+char kNetid[] = "tcp";
+
+Conn* conn_open(int fd, const sockaddr_storage& peer, socklen_t peer_len) {
+    auto* c = new (std::nothrow) Conn;
+    if (c == nullptr) return nullptr;
+    c->fd = fd;
+    SVCXPRT& x = c->xprt;
+    x.xp_fd = fd;
+    x.xp_ops = &kConnOps;
+    x.xp_ops2 = &kConnOps2;
+    x.xp_netid = kNetid;
+    std::memcpy(&x.xp_raddr, &peer, std::min<size_t>(peer_len, sizeof x.xp_raddr));
+    x.xp_addrlen = int(std::min<size_t>(peer_len, sizeof x.xp_raddr));
+    x.xp_rtaddr.buf = &x.xp_raddr;
+    x.xp_rtaddr.len = x.xp_rtaddr.maxlen = unsigned(x.xp_addrlen);
+    x.xp_p1 = c;
+    x.xp_p3 = &c->ext;
+    return c;
+}
+
+void close_conn(RpcService* s, Conn* c) {
+    ::close(c->fd);
+    delete c;
     s->connections.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Serves the requests waiting on one connection. False when the connection
-// has ended (the transport is then destroyed).
-bool serve_connection(RpcService* s, SVCXPRT* xprt) {
-    enum xprt_stat stat;
-    do {
-        rpc_msg msg;
-        svc_req r;
-        char cred_area[2 * MAX_AUTH_BYTES + kCredRoom];
-        std::memset(&msg, 0, sizeof msg);
-        std::memset(&r, 0, sizeof r);
-        msg.rm_call.cb_cred.oa_base = cred_area;
-        msg.rm_call.cb_verf.oa_base = &cred_area[MAX_AUTH_BYTES];
-        r.rq_clntcred = &cred_area[2 * MAX_AUTH_BYTES];
-        if (SVC_RECV(xprt, &msg)) {
-            r.rq_xprt = xprt;
-            r.rq_prog = msg.rm_call.cb_prog;
-            r.rq_vers = msg.rm_call.cb_vers;
-            r.rq_proc = msg.rm_call.cb_proc;
-            r.rq_cred = msg.rm_call.cb_cred;
-            enum auth_stat why = _authenticate(&r, &msg);
-            if (why != AUTH_OK) {
-                svcerr_auth(xprt, why);
-            } else if (r.rq_prog != s->program) {
-                svcerr_noprog(xprt);
-            } else if (r.rq_vers < s->opts.version_min || r.rq_vers > s->opts.version_max) {
-                svcerr_progvers(xprt, s->opts.version_min, s->opts.version_max);
-            } else {
-                s->dispatch(&r, xprt, s->ctx);
+// Serves one complete request record.
+void serve_record(RpcService* s, Conn* c, const char* data, size_t len) {
+    rpc_msg msg;
+    svc_req r;
+    char cred_area[2 * MAX_AUTH_BYTES + kCredRoom];
+    std::memset(&msg, 0, sizeof msg);
+    std::memset(&r, 0, sizeof r);
+    msg.rm_call.cb_cred.oa_base = cred_area;
+    msg.rm_call.cb_verf.oa_base = &cred_area[MAX_AUTH_BYTES];
+    r.rq_clntcred = &cred_area[2 * MAX_AUTH_BYTES];
+    xdrmem_create(&c->args, const_cast<char*>(data), u_int(len), XDR_DECODE);
+    // A record that is no call (or not one we can read) is dropped.
+    if (!xdr_callmsg(&c->args, &msg) || msg.rm_direction != CALL) return;
+    SVCXPRT* xprt = &c->xprt;
+    c->xid = msg.rm_xid;
+    r.rq_xprt = xprt;
+    r.rq_prog = msg.rm_call.cb_prog;
+    r.rq_vers = msg.rm_call.cb_vers;
+    r.rq_proc = msg.rm_call.cb_proc;
+    r.rq_cred = msg.rm_call.cb_cred;
+    enum auth_stat why = _authenticate(&r, &msg);
+    if (why != AUTH_OK) {
+        svcerr_auth(xprt, why);
+    } else if (r.rq_prog != s->program) {
+        svcerr_noprog(xprt);
+    } else if (r.rq_vers < s->opts.version_min || r.rq_vers > s->opts.version_max) {
+        svcerr_progvers(xprt, s->opts.version_min, s->opts.version_max);
+    } else {
+        s->dispatch(&r, xprt, s->ctx);
+    }
+}
+
+// Serves the complete records already received, as long as replies go out.
+// False when the connection must end.
+bool serve_buffered(RpcService* s, Conn* c) {
+    while (!c->dead && !pending_output(c)) {
+        size_t avail = c->in_end - c->in_start;
+        if (!c->in_frag) {
+            if (avail < 4) break;
+            uint32_t mark = get_word(c->in.data + c->in_start);
+            c->in_start += 4;
+            avail -= 4;
+            c->last_frag = (mark & kLastFragment) != 0;
+            c->frag_left = mark & kFragmentLength;
+            c->in_frag = true;
+            if (c->rec_len + c->frag_left > kMaxRequest) return false;
+            if (c->last_frag && c->rec_len == 0 && avail >= c->frag_left) {
+                // The usual case: a one-fragment record that arrived whole.
+                const char* data = c->in.data + c->in_start;
+                size_t len = c->frag_left;
+                c->in_start += len;
+                c->frag_left = 0;
+                c->in_frag = false;
+                serve_record(s, c, data, len);
+                continue;
             }
         }
-        stat = SVC_STAT(xprt);
-        if (stat == XPRT_DIED) {
-            close_xprt(s, xprt);
-            return false;
+        size_t take = std::min<size_t>(c->frag_left, avail);
+        if (take > 0) {
+            if (!c->rec.reserve(c->rec_len + take, c->rec_len)) return false;
+            std::memcpy(c->rec.data + c->rec_len, c->in.data + c->in_start, take);
+            c->in_start += take;
+            c->rec_len += take;
+            c->frag_left -= uint32_t(take);
         }
-    } while (stat == XPRT_MOREREQS);
-    return true;
+        if (c->frag_left > 0) break;  // the rest of the fragment is still to come
+        c->in_frag = false;
+        if (c->last_frag) {
+            size_t len = c->rec_len;
+            c->rec_len = 0;
+            serve_record(s, c, c->rec.data, len);
+            c->rec.trim(kConnKeepLimit);
+        }
+    }
+    if (c->in_start == c->in_end) c->in_start = c->in_end = 0;
+    return !c->dead;
+}
+
+// Reads what the connection has sent (one receive) and serves the records
+// it completes. False when the connection has ended.
+bool read_connection(RpcService* s, Conn* c) {
+    if (c->in.cap < kConnInput && !c->in.reserve(kConnInput, 0)) return false;
+    char* dst;
+    size_t room;
+    bool direct = false;
+    if (c->in_frag && c->in_start == c->in_end && c->frag_left >= c->in.cap / 2) {
+        // A large fragment in progress: read straight into the record area,
+        // which grows only with what has arrived.
+        size_t want = std::min<size_t>(c->frag_left, std::max<size_t>(c->rec.cap, kConnInput));
+        if (c->rec.cap - c->rec_len < want && !c->rec.reserve(c->rec_len + want, c->rec_len)) return false;
+        dst = c->rec.data + c->rec_len;
+        room = std::min<size_t>(c->frag_left, c->rec.cap - c->rec_len);
+        direct = true;
+    } else {
+        if (c->in_start > 0) {
+            std::memmove(c->in.data, c->in.data + c->in_start, c->in_end - c->in_start);
+            c->in_end -= c->in_start;
+            c->in_start = 0;
+        }
+        dst = c->in.data + c->in_end;
+        room = c->in.cap - c->in_end;
+    }
+    ssize_t n;
+    do {
+        n = ::recv(c->fd, dst, room, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (direct) {
+        c->rec_len += size_t(n);
+        c->frag_left -= uint32_t(n);
+        if (c->frag_left == 0) {
+            c->in_frag = false;
+            if (c->last_frag) {
+                size_t len = c->rec_len;
+                c->rec_len = 0;
+                serve_record(s, c, c->rec.data, len);
+                c->rec.trim(kConnKeepLimit);
+            }
+        }
+        return serve_buffered(s, c);
+    }
+    c->in_end += size_t(n);
+    return serve_buffered(s, c);
 }
 
 void accept_all(RpcService* s) {
     for (;;) {
-        int fd = ::accept4(s->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t peer_len = sizeof peer;
+        int fd = ::accept4(s->listen_fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -717,30 +923,48 @@ void accept_all(RpcService* s) {
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        timeval tv{kServiceSendTimeoutSec, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        SVCXPRT* x = svc_fd_create(fd, 0, 0);
-        if (x == nullptr) {
+        Conn* c = conn_open(fd, peer, peer_len);
+        if (c == nullptr) {
             ::close(fd);
             continue;
         }
-        // The transport is served by this loop only: take it out of
-        // libtirpc's process-wide tables, where an application's own
-        // svc_run would otherwise find it.
-        xprt_unregister(x);
-        s->xprts.push_back(x);
+        try {
+            s->conns.push_back(c);
+        } catch (...) {
+            ::close(fd);
+            delete c;
+            continue;
+        }
         s->connections.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void serve_loop(RpcService* s) {
+    using Clock = std::chrono::steady_clock;
+    const auto send_limit = std::chrono::seconds(kServiceSendTimeoutSec);
     std::vector<pollfd> fds;
+    std::vector<Conn*> keep;
     while (!s->stopping.load(std::memory_order_acquire)) {
         fds.clear();
         fds.push_back({s->wake_rd, POLLIN, 0});
         fds.push_back({s->listen_fd, POLLIN, 0});
-        for (SVCXPRT* x : s->xprts) fds.push_back({x->xp_fd, POLLIN, 0});
-        int n = ::poll(fds.data(), nfds_t(fds.size()), -1);
+        // A connection with a reply pending waits for room to send it, and
+        // reads nothing more until then; the oldest such reply sets how long
+        // the poll may wait.
+        int timeout_ms = -1;
+        Clock::time_point now{};
+        for (Conn* c : s->conns) {
+            if (pending_output(c)) {
+                fds.push_back({c->fd, POLLOUT, 0});
+                if (now == Clock::time_point{}) now = Clock::now();
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(c->out_since + send_limit - now).count();
+                left = std::max<decltype(left)>(left, 0);
+                if (timeout_ms < 0 || left < timeout_ms) timeout_ms = int(left);
+            } else {
+                fds.push_back({c->fd, POLLIN, 0});
+            }
+        }
+        int n = ::poll(fds.data(), nfds_t(fds.size()), timeout_ms);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -753,18 +977,33 @@ void serve_loop(RpcService* s) {
         }
         // Serve the connections that were polled (new ones join next round).
         size_t polled = fds.size() - 2;
-        std::vector<SVCXPRT*> keep;
-        keep.reserve(s->xprts.size());
-        for (size_t i = 0; i < s->xprts.size(); ++i) {
-            SVCXPRT* x = s->xprts[i];
-            if (i < polled && fds[i + 2].revents != 0) {
-                std::optional<SigpipeGuard> guard;
-                if (s->opts.guard_sigpipe) guard.emplace();
-                if (!serve_connection(s, x)) continue;
+        keep.clear();
+        keep.reserve(s->conns.size());
+        const bool check_time = timeout_ms >= 0;
+        if (check_time) now = Clock::now();
+        for (size_t i = 0; i < s->conns.size(); ++i) {
+            Conn* c = s->conns[i];
+            bool alive = true;
+            if (i < polled) {
+                short ev = fds[i + 2].revents;
+                if (pending_output(c)) {
+                    if (ev != 0) {
+                        alive = flush_output(c);
+                        // Its reply is out: serve what it had sent meanwhile.
+                        if (alive && !pending_output(c)) alive = serve_buffered(s, c);
+                    }
+                    if (alive && pending_output(c) && check_time && now - c->out_since >= send_limit) alive = false;
+                } else if (ev != 0) {
+                    alive = read_connection(s, c);
+                }
             }
-            keep.push_back(x);
+            if (alive) {
+                keep.push_back(c);
+            } else {
+                close_conn(s, c);
+            }
         }
-        s->xprts.swap(keep);
+        s->conns.swap(keep);
         if (fds[1].revents != 0) accept_all(s);
     }
 }
@@ -844,8 +1083,8 @@ void rpc_service_close(RpcService* s) {
     // Not from the service's own dispatch: its loop still uses the service.
     if (s->thread.joinable() && s->thread.get_id() == std::this_thread::get_id()) return;
     rpc_service_stop(s);
-    for (SVCXPRT* x : s->xprts) close_xprt(s, x);
-    s->xprts.clear();
+    for (Conn* c : s->conns) close_conn(s, c);
+    s->conns.clear();
     if (s->registered) unset_versions(s->program, s->opts.version_min, s->opts.version_max);
     ::close(s->listen_fd);
     ::close(s->wake_rd);

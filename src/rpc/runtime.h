@@ -11,7 +11,10 @@
 // Service side: an RpcService owns its listening socket and its accepted
 // connections and serves them from one poll loop (its own thread or the
 // caller's), dispatching straight to a dispatch routine; it registers with
-// the port mapper only when asked (fixed or transient program number).
+// the port mapper only when asked (fixed or transient program number). The
+// loop reads every connection without blocking and serves a request once its
+// record is complete, so a client that sends part of a request, or stops
+// reading its replies, holds up only itself.
 #pragma once
 
 #include <rpc/rpc.h>
@@ -125,9 +128,8 @@ struct RpcServiceOptions {
     bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;
-    // Keep SIGPIPE from replies to vanished clients away from the process
-    // (blocked and consumed around each reply). A program that ignores
-    // SIGPIPE itself (velquor34d) turns this off and saves the system calls.
+    // Kept for callers that set it: replies are sent with MSG_NOSIGNAL, so
+    // a vanished client never raises SIGPIPE either way.
     bool guard_sigpipe = true;
 };
 

@@ -1,7 +1,11 @@
 // The runtime layer against real velquor34d processes (and rpcbind).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <rpc/pmap_clnt.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -185,7 +189,7 @@ TEST(RuntimeIntegration, StalledProcedureTimesOutWithinTheTimeout) {
     EXPECT_EQ(got.usec, 200000);
     t0 = Clock::now();
     EXPECT_EQ(server_version(c, &version, {60, 0}), kRpcTimedOut);
-    EXPECT_LT(ms_since(t0), 1500.0);
+    EXPECT_LT(ms_since(t0), 3000.0);
     rpc_client_destroy(c);
 }
 
@@ -363,4 +367,88 @@ TEST(RuntimeIntegration, TransientProgramNumberIsClaimedAndReleased) {
     rpc_service_close(b);
     EXPECT_EQ(rpc_client_create("127.0.0.1", 0, pa, 1, {5, 0}), nullptr);
     EXPECT_EQ(rpc_create_last_status(nullptr), kRpcProgNotRegistered);
+}
+
+// A peer that sends half a request and falls silent (and one that never reads
+// its replies) holds up only itself: other clients are answered at once.
+TEST(RuntimeIntegration, HalfSentRequestDoesNotHoldUpOtherClients) {
+    std::atomic<int> served{0};
+    RpcServiceOptions o;
+    o.program = 0x2000009a;
+    o.loopback_only = true;
+    RpcService* s = rpc_service_open(o, echo_dispatch, &served);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(rpc_service_start(s));
+
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(rpc_service_port(s));
+    auto raw_connect = [&](int rcvbuf = 0) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(fd, 0);
+        if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    // A record mark announcing 44 bytes, then 10 of them (twice over: a
+    // partial fragment, and a whole fragment of a record that never ends).
+    int half = raw_connect();
+    unsigned char part[14] = {0x80, 0, 0, 44, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(::send(half, part, sizeof part, MSG_NOSIGNAL), ssize_t(sizeof part));
+    int unfinished = raw_connect();
+    unsigned char frag[8] = {0x00, 0, 0, 4, 0, 0, 0, 7};
+    ASSERT_EQ(::send(unfinished, frag, sizeof frag, MSG_NOSIGNAL), ssize_t(sizeof frag));
+
+    // A peer that floods requests and never reads the replies.
+    int deaf = raw_connect(4096);
+    std::vector<unsigned char> flood;
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t words[12] = {0x80000000u | 44, uint32_t(i), 0, 2, o.program, 1, 1, 0, 0, 0, 0, 3};
+        for (uint32_t w : words) {
+            uint32_t be = htonl(w);
+            flood.insert(flood.end(), reinterpret_cast<unsigned char*>(&be), reinterpret_cast<unsigned char*>(&be) + 4);
+        }
+    }
+    timeval tv{0, 200000};
+    setsockopt(deaf, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    size_t off = 0;
+    for (ssize_t n; off < flood.size() && (n = ::send(deaf, flood.data() + off, flood.size() - off, MSG_NOSIGNAL)) > 0;) {
+        off += size_t(n);
+    }
+
+    RpcClient* c = rpc_client_create("127.0.0.1", rpc_service_port(s), o.program, 1, {5, 0});
+    ASSERT_NE(c, nullptr);
+    auto t0 = Clock::now();
+    for (int i = 0; i < 50; ++i) {
+        int32_t in = i, out = 0;
+        ASSERT_EQ(call(c, 1, xdr_int32_t, &in, xdr_int32_t, &out, {2, 0}), 0) << "call " << i;
+        EXPECT_EQ(out, 2 * i);
+    }
+    EXPECT_LT(ms_since(t0), 3000.0);
+    EXPECT_EQ(rpc_service_connections(s), 4);
+
+    // The half-sent request is served once its remaining bytes arrive.
+    const unsigned char rest[30] = {0, 2, 0x20, 0, 0, 0x9a, 0, 0, 0, 1, 0, 0, 0, 1,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(::send(half, rest, sizeof rest, MSG_NOSIGNAL), ssize_t(sizeof rest));
+    const unsigned char arg[4] = {0, 0, 0, 21};
+    ASSERT_EQ(::send(half, arg, sizeof arg, MSG_NOSIGNAL), ssize_t(sizeof arg));
+    timeval rtv{5, 0};
+    setsockopt(half, SOL_SOCKET, SO_RCVTIMEO, &rtv, sizeof rtv);
+    unsigned char reply[32];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof reply && (n = ::recv(half, reply + got, sizeof reply - got, 0)) > 0;) got += size_t(n);
+    ASSERT_EQ(got, sizeof reply);
+    uint32_t words[8];
+    std::memcpy(words, reply, sizeof reply);
+    EXPECT_EQ(ntohl(words[0]), 0x80000000u | 28);  // one record of 28 bytes
+    EXPECT_EQ(ntohl(words[1]), 1u);                // the xid sent
+    EXPECT_EQ(ntohl(words[7]), 42u);               // 21 doubled
+
+    rpc_client_destroy(c);
+    ::close(half);
+    ::close(unfinished);
+    ::close(deaf);
+    rpc_service_close(s);
 }

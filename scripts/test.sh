@@ -8,6 +8,18 @@ JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# One port mapper for the whole run. Without one, each test that needs it
+# starts and stops its own, and two such tests running at once could stop
+# the other's.
+PORTMAPPER_PID=""
+if [ "$(id -u)" = 0 ] && [ -x /usr/sbin/rpcbind ] && ! rpcinfo -p 127.0.0.1 >/dev/null 2>&1; then
+  /usr/sbin/rpcbind -f -w &
+  PORTMAPPER_PID=$!
+  i=0
+  while [ $i -lt 50 ] && ! rpcinfo -p 127.0.0.1 >/dev/null 2>&1; do sleep 0.1; i=$((i + 1)); done
+fi
+trap '[ -z "$PORTMAPPER_PID" ] || kill "$PORTMAPPER_PID" 2>/dev/null || true' EXIT
+
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVQ34_SANITIZE=address,undefined -DVQ34_BUILD_BENCH=OFF
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 300

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/remote_call.h"
 #include "velquor34_api.h"
 
 namespace vq34::data {
@@ -23,29 +25,19 @@ inline xdrproc_t coder(Coder<R> f) {
     return reinterpret_cast<xdrproc_t>(f);
 }
 
-// One remote call on the thread's current server: DaBeginRemoteCall (which
-// zeroes `res`), then `prepare()` (the worker stores pointers to the
-// caller's buffers in the result record), the procedure's stub, and on
-// failure DaCheckCallStatus (result freed, lock and reference given back).
-// Returns true on success: the caller copies its results out and then calls
-// call_end().
-bool call_begin_run(uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres,
-                    void* res, size_t res_size, void (*prepare)(void*) = nullptr, void* ctx = nullptr);
-
+// One remote call through the frame's remote-call step (frame/remote_call.h):
+// `prepare()` stores pointers to the caller's buffers in the zeroed result
+// record before the stub runs. True on success: the caller copies its
+// results out and then calls call_end().
 template <class F>
-bool call(uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres, void* res,
-          size_t res_size, F&& prepare) {
-    using G = std::remove_reference_t<F>;
-    return call_begin_run(proc, xargs, args, xres, res, res_size,
-                          [](void* c) { (*static_cast<G*>(c))(); }, static_cast<void*>(&prepare));
+bool call(uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres, void* res, size_t res_size,
+          F&& prepare) {
+    return remote_begin_prepared(proc, xargs, args, xres, res, res_size, std::forward<F>(prepare)) == 0;
 }
-inline bool call(uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres, void* res,
-                 size_t res_size) {
-    return call_begin_run(proc, xargs, args, xres, res, res_size);
+inline bool call(uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres, void* res, size_t res_size) {
+    return remote_begin(proc, xargs, args, xres, res, res_size) == 0;
 }
-
-// Frees the decoded result and ends the remote call (lock and reference given back).
-void call_end(xdrproc_t xres, void* res);
+inline void call_end(xdrproc_t xres, void* res) { remote_end(xres, res); }
 
 // Copies a decoded optional error block into the caller's and zeroes the decoded copy.
 template <class Opt>

@@ -9,7 +9,7 @@
 #include "security/base64.h"
 #include "security/identity.h"
 #include "security/identity_wire.h"
-#include "servers/remote_call.h"
+#include "frame/remote_call.h"
 #include "servers/server.h"
 
 namespace vq34 {

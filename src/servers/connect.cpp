@@ -12,7 +12,7 @@
 #include "security/identity.h"
 #include "servers/config.h"
 #include "servers/handshake_wire.h"
-#include "servers/remote_call.h"
+#include "frame/remote_call.h"
 #include "servers/table_internal.h"
 
 namespace vq34 {
@@ -191,12 +191,9 @@ int init_da(DaServer* s) {
     a.group = s->group;
     a.start_param = s->start_param;
     InitDaResult r;
-    DaBeginRemoteCall(0, &r, sizeof r);
-    for (;;) {
-        int st = rpc_stub_typed(kProc_init_da, xdr_init_da_args, &a, DaGetClientHandle(), xdr_init_da_result, &r);
-        if (st == 0) break;
-        if (DaCheckCallStatus(0, st, &r, sizeof r) != 0) return -1;
-    }
+    RemoteCallOptions retried;
+    retried.retry = true;
+    if (remote_begin_typed(kProc_init_da, xdr_init_da_args, &a, xdr_init_da_result, &r, retried) != 0) return -1;
     const int32_t status = r.status;
     if (r.pid.present) s->server_pid = r.pid.value;
     remote_end_typed(xdr_init_da_result, &r);
@@ -224,14 +221,11 @@ int round_trip_probe(uint32_t* ms) {
     if (!probe_target()) return -1;
     RoundTripArgs a;
     RoundTripResult r;
-    DaBeginRemoteCall(0, &r, sizeof r);
-    r.measure = true;
-    int st = rpc_stub_typed(kProc_GetNetWorkRoundTripTime, xdr_round_trip_args, &a, DaGetClientHandle(),
-                            xdr_round_trip_result, &r);
-    if (st != 0) {
-        DaCheckCallStatus(1, st, &r, sizeof r);
+    // The decoder measures the elapsed time when asked to (set after the zeroing).
+    if (remote_begin_prepared(kProc_GetNetWorkRoundTripTime, reinterpret_cast<RpcCoder>(xdr_round_trip_args), &a,
+                              reinterpret_cast<RpcCoder>(xdr_round_trip_result), &r, sizeof r,
+                              [&] { r.measure = true; }) != 0)
         return -1;
-    }
     const int32_t status = r.status;
     if (ms) *ms = r.elapsed_ms;
     remote_end_typed(xdr_round_trip_result, &r);
@@ -321,17 +315,10 @@ void end_server(DaServer* s) {
         if (s->state.load(std::memory_order_acquire) == DA_STATE_CONNECTED) {
             LeadArgs a;
             StatusResult r;
-            DaBeginRemoteCall(0, &r, sizeof r);
-            bool ok = false;
-            for (;;) {
-                int st = rpc_stub_typed(kProc_r_endsetc, xdr_lead_args, &a, DaGetClientHandle(), xdr_status_result, &r);
-                if (st == 0) {
-                    ok = true;
-                    break;
-                }
-                if (DaCheckCallStatus(0, st, &r, sizeof r) != 0) break;  // lock given back
-            }
-            if (ok) remote_end_typed(xdr_status_result, &r);
+            RemoteCallOptions retried;
+            retried.retry = true;
+            if (remote_begin_typed(kProc_r_endsetc, xdr_lead_args, &a, xdr_status_result, &r, retried) == 0)
+                remote_end_typed(xdr_status_result, &r);
         }
         close_server(s);
     }

@@ -68,10 +68,7 @@ constexpr int16_t kTooOld = -21;
 inline int32_t embed(int32_t id, int16_t index) { return id > 0 ? DaEmbedServerIndex(id, index) : id; }
 
 // Server index that a record identifier names (0: the default server).
-inline int16_t index_of(int32_t id) {
-    int idx = id > 0 ? DaGetServerIndex(id) : 0;
-    return int16_t(idx ? idx : GET_DEFAULT_NODE());
-}
+inline int16_t index_of(int32_t id) { return frame_server_index(id); }
 
 // Sets -1003 for a value naming server `other` in a call on server `index`.
 inline void set_mismatch(ERRBLOCK* eb, int16_t index, int16_t other) {

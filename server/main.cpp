@@ -141,7 +141,6 @@ int main(int argc, char** argv) {
         if (!start()) return 1;
 
     RpcServiceOptions so;
-    so.guard_sigpipe = false;  // SIGPIPE is ignored in this process
     so.program = kDatabaseProgram;
     so.version_min = opt.version_min;
     so.version_max = opt.version_max;

@@ -128,9 +128,6 @@ struct RpcServiceOptions {
     bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;
-    // Kept for callers that set it: replies are sent with MSG_NOSIGNAL, so
-    // a vanished client never raises SIGPIPE either way.
-    bool guard_sigpipe = true;
 };
 
 struct RpcService;

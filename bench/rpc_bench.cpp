@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "rpc/wire.h"
+#include "proto/wire.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/remote_call.h"
+#include "servers/call_step.h"
 #include "velquor34_api.h"
 
 namespace vq34::data {

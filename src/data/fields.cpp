@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "data/call.h"
-#include "data/field_wire.h"
+#include "proto/data_fields.h"
 
 namespace vq34 {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "data/call.h"
-#include "data/names_wire.h"
-#include "frame/log.h"
+#include "proto/data_names.h"
+#include "base/log.h"
 #include "servers/server.h"
 
 namespace vq34 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/call.h"
-#include "data/occs_wire.h"
+#include "proto/data_occs.h"
 
 namespace vq34 {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/call.h"
-#include "data/values_wire.h"
+#include "proto/data_values.h"
 #include "servers/server.h"
 
 namespace vq34 {

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "servers/call_step.h"
 #include "velquor34_api.h"
-
-struct RpcClient;
 
 namespace vq34 {
 
@@ -15,13 +14,10 @@ enum { kAcquireGo = 1, kAcquireDown = 2, kAcquireNoServer = 3 };
 int DaAcquireServer(int32_t* recid);
 int DaAcquireServerVersion(int32_t* recid, uint32_t* version);     // bit 28 cleared
 int DaAcquireServerVersionRaw(int32_t* recid, uint32_t* version);  // bit 28 kept
-void DaClearError();
+// The outcome of the call into *eb (the thread's last error with the RPC
+// status and system error, else the server's block with the server index put
+// into a record-carrying arg1); 1 when the call failed in the library.
 int DaFinishCall(ERRBLOCK* eb);
-void DaBeginRemoteCall(int server_flag, void* result, size_t size);
-int DaCheckCallStatus(int mode, int status, void* result, size_t size);
-void DaEndRemoteCall(int server_flag);
-RpcClient* DaGetClientHandle();
-void DaReportRpcFailure(RpcClient* client, const char* label);
 
 // Server index to report for a record identifier (its own, else the default's).
 int16_t frame_server_index(int32_t recid);

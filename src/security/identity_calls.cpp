@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "frame/frame.h"
-#include "rpc/procedures.h"
-#include "security/base64.h"
-#include "security/identity.h"
-#include "security/identity_wire.h"
-#include "frame/remote_call.h"
+#include "proto/procedures.h"
+#include "servers/base64.h"
+#include "servers/identity.h"
+#include "proto/identity.h"
+#include "servers/call_step.h"
 #include "servers/server.h"
 
 namespace vq34 {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/background.h"
 #include "servers/connect.h"
 #include "servers/server.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/config_text.h"
 #include "util/timeconv.h"
 

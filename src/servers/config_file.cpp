@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/config.h"
 #include "velquor34_api.h"
 

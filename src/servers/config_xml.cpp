@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/registry.h"
 #include "servers/config.h"
 #include "servers/config_text.h"

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "frame/frame.h"
-#include "frame/log.h"
-#include "rpc/procedures.h"
+#include "base/log.h"
+#include "proto/procedures.h"
 #include "rpc/runtime.h"
-#include "security/identity.h"
+#include "servers/identity.h"
 #include "servers/config.h"
-#include "servers/handshake_wire.h"
-#include "frame/remote_call.h"
+#include "proto/handshake.h"
+#include "servers/call_step.h"
 #include "servers/table_internal.h"
 
 namespace vq34 {
@@ -324,36 +323,6 @@ void end_server(DaServer* s) {
     }
     thread_set_current(nullptr);
     thread_set_default(nullptr);
-}
-
-int errmess_from_server(ERRBLOCK* eb, char* text, int16_t* len) {
-    if (len) *len = 0;
-    if (!eb || !text || !len) return 0;
-    text[0] = '\0';
-    DaClearError();
-    ErrmessArgs a;
-    a.eb.set(*eb);
-    ErrmessResult r;
-    const bool called =
-        remote_begin_typed(kProc_r_errmess, xdr_errmess_args, &a, xdr_errmess_result, &r) == 0;
-    int16_t n = 0;
-    if (called) {
-        // The text field is 78 bytes; the caller's buffer holds 78 with the terminator.
-        std::memcpy(text, r.text, kErrmessTextMax);
-        text[kErrmessTextMax - 1] = '\0';
-        n = r.length.present ? r.length.value : int16_t(r.text_count);
-        const int16_t held = int16_t(strnlen(text, kErrmessTextMax - 1));
-        if (n > held) n = held;
-        if (n < 0) n = 0;
-        remote_end_typed(xdr_errmess_result, &r);
-    }
-    const int failed = DaFinishCall(eb);
-    if (!called || (failed && n < 1)) {
-        text[0] = '\0';
-        return 0;
-    }
-    *len = n;
-    return 1;
 }
 
 // ---- exports -------------------------------------------------------------------

@@ -25,11 +25,6 @@ void end_server(DaServer* s);
 // the elapsed milliseconds.
 int round_trip_probe(uint32_t* ms);
 
-// Asks the thread's current server for the text of a database status code
-// (the remote part of ERRMESS). 1: text (78-byte field) and length filled;
-// 0: no text.
-int errmess_from_server(ERRBLOCK* eb, char* text, int16_t* len);
-
 // Starts the background connection thread if it does not run (no-op while stopping).
 void background_start();
 // Wakes and ends the background connection thread (library stop).

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "rpc/runtime.h"
 #include "servers/config.h"
 #include "servers/connect.h"

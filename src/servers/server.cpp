@@ -7,11 +7,13 @@
 // gives back the last reference frees it (ending its connection first).
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "frame/log.h"
+#include "base/log.h"
+#include "base/messages.h"
 #include "servers/connect.h"
 #include "servers/server.h"
 #include "servers/table_internal.h"
@@ -68,7 +70,6 @@ struct ThreadSlots {
 
 thread_local ThreadSlots t_slots;
 thread_local bool t_slots_gone = false;  // set once the thread's slots are destroyed
-thread_local int32_t t_last_error = 0;
 
 ThreadSlots* slots() { return t_slots_gone ? nullptr : &t_slots; }
 
@@ -312,7 +313,6 @@ void thread_set_default(DaServer* s) {
     if (ThreadSlots* t = slots()) store_slot(t->def, s);
 }
 
-int32_t& thread_last_error() { return t_last_error; }
 
 int thread_search_count() {
     ThreadSlots* t = slots();
@@ -362,5 +362,34 @@ void library_set_versions(int32_t default_version, int32_t client_version) {
     lib().default_version.store(default_version, std::memory_order_relaxed);
     lib().client_version.store(client_version, std::memory_order_relaxed);
 }
+
+// ---- what the log and the message texts learn of the table ----
+
+namespace {
+
+bool log_context(uint16_t* flags, int* index) {
+    DaServer* s = thread_current();
+    if (!s) return false;
+    *flags = s->log_flags;
+    *index = s->index;
+    return true;
+}
+
+bool server_name(int16_t index, int16_t* group, char* name, size_t cap) {
+    DaServer* s = server_lookup(index);
+    if (!s) return false;
+    *group = s->group;
+    std::snprintf(name, cap, "%s", s->alias[0] ? s->alias : s->host);
+    server_release(s);
+    return true;
+}
+
+const bool g_sources_set = [] {
+    set_log_context_source(&log_context);
+    set_server_name_source(&server_name);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace vq34

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/last_error.h"
+#include "base/log.h"
 #include "velquor34_api.h"
 
 struct RpcClient;        // rpc/runtime.h: one connection's client handle
@@ -15,11 +17,8 @@ namespace vq34 {
 constexpr int kMaxServerIndex = 1023;
 constexpr int32_t kDefaultProgram = 300363;
 
-// Logging-flag bits of DaServer::log_flags.
-constexpr uint16_t kLogMessages = 1;
-constexpr uint16_t kLogErrors = 2;
-constexpr uint16_t kLogStderr = 4;
-constexpr uint16_t kLogFatal = 0x8000;
+// Logging-flag bits of DaServer::log_flags: kLogMessages, kLogErrors,
+// kLogStderr, kLogFatal (base/log.h).
 
 // Protocol version: bit 28 is a flag, the rest the version number.
 constexpr uint32_t kVersionFlagBit = 1u << 28;
@@ -81,7 +80,6 @@ DaServer* thread_current();                // borrowed (no reference taken)
 DaServer* thread_default();                // borrowed; the default slot, else the first entry of the table
 void thread_set_current(DaServer* s);      // stores (takes a reference), null clears
 void thread_set_default(DaServer* s);
-int32_t& thread_last_error();
 
 // ---- the library ----
 bool library_initialised();

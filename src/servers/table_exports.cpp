@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/config.h"
-#include "security/identity.h"
+#include "servers/identity.h"
 #include "servers/connect.h"
 #include "servers/server.h"
 #include "servers/table_internal.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/config.h"
 #include "servers/server.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/background.h"
 #include "servers/connect.h"
 #include "servers/server.h"

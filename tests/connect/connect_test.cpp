@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "connect_fixture.h"
-#include "security/base64.h"
-#include "security/identity.h"
+#include "servers/base64.h"
+#include "servers/identity.h"
 #include "servers/background.h"
 #include "servers/server.h"
 

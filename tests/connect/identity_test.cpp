@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "security/base64.h"
-#include "security/identity.h"
-#include "security/identity_wire.h"
+#include "servers/base64.h"
+#include "servers/identity.h"
+#include "proto/identity.h"
 #include "test_support.h"
 
 using namespace vq34;

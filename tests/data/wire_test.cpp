@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "data/field_wire.h"
-#include "data/names_wire.h"
-#include "data/occs_wire.h"
-#include "data/values_wire.h"
+#include "proto/data_fields.h"
+#include "proto/data_names.h"
+#include "proto/data_occs.h"
+#include "proto/data_values.h"
 
 namespace vq34 {
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "../servers/table_fixture.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "servers/server.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "../servers/table_fixture.h"
-#include "frame/messages.h"
+#include "base/messages.h"
 #include "servers/server.h"
 
 using vq34test::put_server;

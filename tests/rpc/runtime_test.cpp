@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "rpc/procedures.h"
+#include "proto/procedures.h"
 #include "rpc/runtime.h"
-#include "rpc/wire.h"
+#include "proto/wire.h"
 #include "server_process.h"
-#include "servers/handshake_wire.h"
+#include "proto/handshake.h"
 
 using namespace vq34;
 using vq34test::PortmapperGuard;

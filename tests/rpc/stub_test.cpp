@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "rpc/procedures.h"
-#include "rpc/wire.h"
+#include "proto/procedures.h"
+#include "proto/wire.h"
 
 using namespace vq34;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "rpc/wire.h"
-#include "servers/handshake_wire.h"
+#include "proto/wire.h"
+#include "proto/handshake.h"
 
 using namespace vq34;
 using Bytes = std::vector<uint8_t>;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "store.h"
+#include "store/store.h"
 #include "test_support.h"
 
 using namespace vq34::store;

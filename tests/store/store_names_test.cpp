@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "store.h"
+#include "store/store.h"
 
 using namespace vq34::store;
 

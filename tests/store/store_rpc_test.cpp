@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "data/field_wire.h"
-#include "data/names_wire.h"
-#include "data/occs_wire.h"
-#include "data/values_wire.h"
-#include "rpc/procedures.h"
+#include "proto/data_fields.h"
+#include "proto/data_names.h"
+#include "proto/data_occs.h"
+#include "proto/data_values.h"
+#include "proto/procedures.h"
 #include "rpc/runtime.h"
-#include "rpc/wire.h"
+#include "proto/wire.h"
 #include "server_process.h"
-#include "servers/handshake_wire.h"
+#include "proto/handshake.h"
 #include "test_support.h"
 
 using namespace vq34;

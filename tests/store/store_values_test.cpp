@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store.h"
+#include "store/store.h"
 
 using namespace vq34::store;
 

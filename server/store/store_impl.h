@@ -1,0 +1,127 @@
+// Inside of the record store (store.cpp, store_convert.cpp, store_load.cpp).
+#pragma once
+
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+
+namespace vq34::store {
+
+// How a field keeps its values.
+enum class Kind { Int16, Int32, Float, Double, Ts, Time, RecId, RecFt, Char, VarText };
+Kind kind_of(int16_t native_type);
+
+constexpr int64_t kNoTime = INT64_MIN;
+
+// The stored value of one occurrence; which members count is the field's kind.
+struct Cell {
+    int64_t i = 0;        // Int16, Int32, Ts; RecId/RecFt: the record (0 = none)
+    int32_t ft = 0;       // RecFt: the field tag (0 = the record as a whole)
+    double d = 0;         // Float (exactly representable), Double
+    int64_t t = kNoTime;  // Time: microseconds since 1970
+    std::string s;        // Char (trailing blanks removed), VarText
+};
+
+struct Occ {
+    Cell v;
+    int16_t w[2] = {0, 0};  // status words
+    int64_t changed = kNoTime;
+};
+
+struct FieldDef {
+    std::string name;
+    int fno = 0;      // field number of the tag
+    int16_t type = 0; // native type
+    int cap = 0;      // text capacity (Char: n, VarText: maximum length)
+    int area = -1;    // repeat area index, -1 none
+};
+
+struct AreaDef {
+    std::string name;
+    int initial = 1;
+    std::vector<int> fields;  // indexes into Def::fields
+};
+
+struct Def {
+    std::vector<FieldDef> fields;
+    std::map<int, int> by_fno;  // field number -> index in fields
+    std::vector<AreaDef> areas;
+};
+
+struct Rec {
+    int32_t id = 0;
+    std::string sname, lname;
+    int32_t def = 0;
+    bool is_def = false;
+    std::vector<std::vector<Occ>> vals;  // per field, per occurrence
+    std::vector<int> area_count;
+};
+
+// Scalar: a value on its way between a Value and a Cell.
+struct Scalar {
+    enum K { Int, Flt, Dbl, Time, Rec, Text } k = Int;
+    bool ts = false;   // Int that came as (or goes to) a -7 TS
+    int64_t i = 0;
+    double d = 0;
+    int64_t t = kNoTime;
+    int32_t id = 0, ft = 0;
+    std::string s;
+};
+
+struct Store::Impl {
+    mutable std::shared_mutex mu;
+    std::map<int32_t, Rec> recs;
+    std::map<int32_t, Def> defs;               // by definition record id
+    std::map<std::string, int32_t> names;      // upper-cased short and long names
+    std::map<std::string, int> tag_by_name;    // upper-cased field-tag name -> field number
+    std::vector<std::string> tag_names;        // by field number (0 unused)
+    std::function<int64_t()> clock;
+
+    int64_t now() const;
+    void reset();
+
+    // Look-ups (no locking: the caller holds the lock).
+    const Rec* rec(int32_t id) const;
+    Rec* rec(int32_t id);
+    const Def* def_of(const Rec& r) const;
+    int32_t find_record(std::string_view name) const;
+    int32_t find_tag(std::string_view name) const;
+    // Field index in the record's definition and the occurrence (1-based;
+    // a tag without occurrence gives 1). Checks the occurrence against the count.
+    ERRBLOCK locate(int32_t recid, int32_t ft, const Rec** r, int* field, int* occ, bool check_occ = true) const;
+    // The field of a tag (its occurrence ignored) for the occurrence calls.
+    ERRBLOCK locate_field(int32_t recid, int32_t ft, const Rec** r, int* field) const;
+    // The repeat area of a tag's field (kNotRepeated for a field outside one).
+    ERRBLOCK locate_area(int32_t recid, int32_t ft, const Rec** r, const Def** d, int* area) const;
+    int occ_count(const Rec& r, int field) const;
+    ERRBLOCK decode_rf(std::string_view text, int32_t* recid, int32_t* ft, int32_t* ft2) const;
+
+    // Conversions.
+    ERRBLOCK value_to_scalar(const Value& v, Scalar& s) const;
+    ERRBLOCK scalar_to_cell(const Scalar& s, const FieldDef& f, Cell& c) const;
+    ERRBLOCK cell_to_scalar(const Cell& c, const FieldDef& f, Scalar& s) const;
+    ERRBLOCK scalar_to_value(const Scalar& s, int16_t native, Value& v, int text_size) const;
+    std::string scalar_text(const Scalar& s) const;
+
+    ERRBLOCK read_one(const Rec& r, int field, int occ, Value& v, int text_size) const;
+    ERRBLOCK write_one(Rec& r, int field, int occ, const Value& v);
+    // One value by record and field tag (located, then read or written).
+    ERRBLOCK read_ref(int32_t recid, int32_t ft, Value& v, int text_size) const;
+    ERRBLOCK write_ref(int32_t recid, int32_t ft, const Value& v);
+    Occ default_occ(const FieldDef& f) const;
+    void add_record(Rec r);
+};
+
+ERRBLOCK eb_make(int16_t code, int32_t a1 = 0, int32_t a2 = 0);
+std::string upper(std::string_view s);
+std::string_view trim_name(std::string_view s);  // trailing blanks/NULs and leading blanks removed
+
+// Time text "DD-MMM-YYYY HH:MM:SS.T" (UTC); parse accepts seconds and the
+// fraction as optional.
+std::string time_text(int64_t us);
+bool time_parse(std::string_view s, int64_t* us);
+
+}  // namespace vq34::store

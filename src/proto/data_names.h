@@ -1,0 +1,182 @@
+// Wire records of the name, record-id and field-tag procedures (shared by the
+// library and velquor34d). Each xdr_* routine encodes, decodes and frees.
+#pragma once
+
+#include "proto/wire_util.h"
+#include "proto/procedures.h"
+
+namespace vq34 {
+
+// Procedure numbers.
+enum : uint32_t {
+    kProcChrecid = kProc_r_chrecid,
+    kProcDecodft = kProc_r_decodft,
+    kProcDecodnam = kProc_r_decodnam,
+    kProcDecodraf = kProc_r_decodraf,
+    kProcDecon2f = kProc_r_decon2f,
+    kProcDefinid = kProc_r_definid,
+    kProcFtname2ft = kProc_r_ftname2ft,
+    kProcGetfldnams = kProc_r_getfldnams,
+    kProcGetftdb = kProc_r_getftdb,
+    kProcGetn2fdb = kProc_r_getn2fdb,
+    kProcGetnamdb = kProc_r_getnamdb,
+    kProcGetnmfdb = kProc_r_getnmfdb,
+    kProcName2recid = kProc_r_name2recid,
+    kProcRecidmax = kProc_r_recidmax,
+    kProcNames2recids = kProc_r_names2recids,
+    kProcDecodeh34id = kProc_r_decodeh34id,
+    kProcDecodaliasnam = kProc_r_decodaliasnam,
+    kProcDecodaliasraf = kProc_r_decodaliasraf,
+    kProcGetnamdbL = kProc_r_getnamdb_lname,
+    kProcGetfldnamsL = kProc_r_getfldnams_lname,
+    kProcGetftdbL = kProc_r_getftdb_lname,
+    kProcGetn2fdbL = kProc_r_getn2fdb_lname,
+    kProcGetnmfdbL = kProc_r_getnmfdb_lname,
+};
+
+// Name-block sizes (short names / long names).
+constexpr int kNameLen = 24;
+constexpr int kNameLenLong = 256;
+constexpr int kBlockNamdb = 24, kBlockNamdbL = 256;
+constexpr int kBlockFtdb = 30, kBlockFtdbL = 262;
+constexpr int kBlockNmfdb = 55, kBlockNmfdbL = 519;
+constexpr int kBlockN2fdb = 74, kBlockN2fdbL = 770;
+constexpr int kBlockMax = 770;
+
+// Procedures 196, 150, 368, 151, 369, 152, 149, 164: a name.
+// Wire: short length, long lead, counted bytes (at most `length` of them).
+struct NameArgs {
+    int32_t lead = 0;
+    int16_t len = 0;
+    char* name = nullptr;  // encode: the caller's characters; decode: allocated
+    u_int name_count = 0;
+};
+bool_t xdr_NameArgs(XDR* x, NameArgs* a);
+
+// 196, 164, 153, 215: long.
+struct LongResult {
+    int32_t value = 0;
+};
+bool_t xdr_LongResult(XDR* x, LongResult* r);
+
+// 150, 149: long?, ERRBLOCK?.  368, 151, 369: long?, long?, ERRBLOCK?.
+// 152: long?, long?, long?, ERRBLOCK?.  `n` (1..3) says how many longs the
+// procedure carries and is set by whoever codes the record.
+struct DecodeResult {
+    int n = 1;
+    wire::Opt<int32_t> v[3];
+    wire::Opt<ERRBLOCK> eb;
+};
+bool_t xdr_DecodeResult1(XDR* x, DecodeResult* r);
+bool_t xdr_DecodeResult2(XDR* x, DecodeResult* r);
+bool_t xdr_DecodeResult3(XDR* x, DecodeResult* r);
+
+// 276: lead, long count, string[count].  Result: long, long[count].
+struct Names2RecidsArgs {
+    int32_t lead = 0;
+    wire::List<char*> names;  // count travels as the long
+};
+bool_t xdr_Names2RecidsArgs(XDR* x, Names2RecidsArgs* a);
+struct Names2RecidsResult {
+    int32_t status = 0;
+    wire::List<int32_t> ids;
+};
+bool_t xdr_Names2RecidsResult(XDR* x, Names2RecidsResult* r);
+
+// 153, 215 and the other calls that send only record identifiers:
+// lead, then up to three longs (`n`).
+// 153: lead, long id.  215: lead.  111: lead, long id, long id2.
+// 296: lead, long history id.
+struct IdArgs {
+    int n = 0;
+    int32_t lead = 0;
+    int32_t v[3] = {0, 0, 0};
+};
+bool_t xdr_IdArgs0(XDR* x, IdArgs* a);
+bool_t xdr_IdArgs1(XDR* x, IdArgs* a);
+bool_t xdr_IdArgs2(XDR* x, IdArgs* a);
+bool_t xdr_IdArgs3(XDR* x, IdArgs* a);
+
+// 111 result: ERRBLOCK?.
+struct ErrResult {
+    wire::Opt<ERRBLOCK> eb;
+};
+bool_t xdr_ErrResult(XDR* x, ErrResult* r);
+
+// 296 result: long? record id, long? value, short? value, ERRBLOCK?.
+struct DecodeH34IdResult {
+    wire::Opt<int32_t> recid;
+    wire::Opt<int32_t> value;
+    wire::Opt<int16_t> value16;
+    wire::Opt<ERRBLOCK> eb;
+};
+bool_t xdr_DecodeH34IdResult(XDR* x, DecodeH34IdResult* r);
+
+// 174, 370: lead, long? identifier.
+struct GetNamArgs {
+    int32_t lead = 0;
+    wire::Opt<int32_t> recid;
+};
+bool_t xdr_GetNamArgs(XDR* x, GetNamArgs* a);
+
+// A name block: counted bytes of exactly the block's size (`size`, set by
+// whoever codes the record; a decoder accepts no more than that).
+struct NameBlock {
+    int size = 0;
+    char data[kBlockMax] = {};
+};
+
+// 174, 370 result: long? identifier, name block, short? status.
+struct GetNamResult {
+    wire::Opt<int32_t> recid;
+    NameBlock block;
+    wire::Opt<int16_t> status;
+};
+bool_t xdr_GetNamResult24(XDR* x, GetNamResult* r);
+bool_t xdr_GetNamResult256(XDR* x, GetNamResult* r);
+
+// 169, 372, 175, 374: IdArgs with n = 2 (id, field tag);
+// 173, 373: IdArgs with n = 3 (id, field tag, third argument).
+// Result: name block, short? status.
+struct BlockResult {
+    NameBlock block;
+    wire::Opt<int16_t> status;
+};
+// One routine per block size (30, 262, 55, 519, 74, 770).
+bool_t xdr_BlockResult30(XDR* x, BlockResult* r);
+bool_t xdr_BlockResult262(XDR* x, BlockResult* r);
+bool_t xdr_BlockResult55(XDR* x, BlockResult* r);
+bool_t xdr_BlockResult519(XDR* x, BlockResult* r);
+bool_t xdr_BlockResult74(XDR* x, BlockResult* r);
+bool_t xdr_BlockResult770(XDR* x, BlockResult* r);
+
+// 168, 371: long byte-list length, lead, long? identifier, long a,
+// byte list (counted array of unsigned chars), long b, long c, long d.
+struct GetFldNamsArgs {
+    int32_t list_len = 0;
+    int32_t lead = 0;
+    wire::Opt<int32_t> recid;
+    int32_t a = 0;
+    wire::List<u_char> list;  // count equals list_len
+    int32_t b = 0, c = 0, d = 0;
+};
+bool_t xdr_GetFldNamsArgs(XDR* x, GetFldNamsArgs* a);
+
+// 168, 371 result: long? identifier, long count, long[count] field tags,
+// short[count], char[count], name block[count], short[count], long?.
+// Every list holds exactly `count` entries; the name blocks are 24 (168)
+// or 256 (371) bytes each, kept one after another in `names`.
+struct GetFldNamsResult {
+    wire::Opt<int32_t> recid;
+    int32_t count = 0;
+    wire::List<int32_t> ftags;
+    wire::List<int16_t> list16a;
+    wire::List<char> bytes;
+    char* names = nullptr;  // count * block bytes (allocated on decode)
+    wire::List<int16_t> list16b;
+    wire::Opt<int32_t> tail;
+};
+bool_t xdr_GetFldNamsResult24(XDR* x, GetFldNamsResult* r);
+bool_t xdr_GetFldNamsResult256(XDR* x, GetFldNamsResult* r);
+
+}  // namespace vq34

@@ -115,34 +115,33 @@ void rec_vals(Recorder& rec, const ValsArgs& a, bool pairs, bool sizes) {
 using VH = std::function<Outcome(Request&, ValsArgs&, ValsReadResult&)>;
 using WH = std::function<Outcome(Request&, ValsArgs&, DoneResult&)>;
 
-Handler read_handler(uint32_t proc, bool_t (*xa)(XDR*, ValsArgs*), bool_t (*xr)(XDR*, ValsReadResult*), bool pairs,
-                     ReadShape shape) {
+template <class P>
+Handler read_handler(bool pairs, ReadShape shape) {
     bool sizes = shape == ReadShape::ListEx || shape == ReadShape::PtrsEx;
-    return make_handler<ValsArgs, ValsReadResult>(
-        proc, xa, xr, VH([=](Request&, ValsArgs& a, ValsReadResult& r) { return serve_read(a, r, pairs, shape); }),
-        [=](Recorder& rec, const ValsArgs& a) { rec_vals(rec, a, pairs, sizes); });
+    return serve<P>(VH([=](Request&, ValsArgs& a, ValsReadResult& r) { return serve_read(a, r, pairs, shape); }),
+                    [=](Recorder& rec, const ValsArgs& a) { rec_vals(rec, a, pairs, sizes); });
 }
 
-Handler write_handler(uint32_t proc, bool_t (*xa)(XDR*, ValsArgs*), bool pairs, bool ex) {
-    return make_handler<ValsArgs, DoneResult>(
-        proc, xa, xdr_DoneResult, WH([=](Request&, ValsArgs& a, DoneResult& r) { return serve_write(a, r, pairs, ex); }),
-        [=](Recorder& rec, const ValsArgs& a) {
-            rec_vals(rec, a, pairs, ex);
-            rec_values(rec, a.types.ptr, a.count, a.values.buf);
-        });
+template <class P>
+Handler write_handler(bool pairs, bool ex) {
+    return serve<P>(WH([=](Request&, ValsArgs& a, DoneResult& r) { return serve_write(a, r, pairs, ex); }),
+                    [=](Recorder& rec, const ValsArgs& a) {
+                        rec_vals(rec, a, pairs, ex);
+                        rec_values(rec, a.types.ptr, a.count, a.values.buf);
+                    });
 }
 
 Registration g_handlers{{
-    read_handler(kProcCRdbvals, xdr_CRdbvalsArgs, xdr_CRdbvalsResult, false, ReadShape::List),
-    read_handler(kProcRdbvalsEx, xdr_RdbvalsExArgs, xdr_RdbvalsExResult, false, ReadShape::ListEx),
-    read_handler(kProcCMrdbvals, xdr_CMrdbvalsArgs, xdr_CRdbvalsResult, true, ReadShape::List),
-    read_handler(kProcMrdbvalsEx, xdr_MrdbvalsExArgs, xdr_RdbvalsExResult, true, ReadShape::ListEx),
-    read_handler(kProcRdbdata, xdr_RdbdataArgs, xdr_RdbdataResult, false, ReadShape::Ptrs),
-    read_handler(kProcRdbdataEx, xdr_RdbdataExArgs, xdr_RdbdataExResult, false, ReadShape::PtrsEx),
-    write_handler(kProcCWdbvals, xdr_CWdbvalsArgs, false, false),
-    write_handler(kProcWdbvalsEx, xdr_WdbvalsExArgs, false, true),
-    write_handler(kProcCMwdbvals, xdr_CMwdbvalsArgs, true, false),
-    write_handler(kProcMwdbvalsEx, xdr_MwdbvalsExArgs, true, true),
+    read_handler<proto::CRdbvals>(false, ReadShape::List),
+    read_handler<proto::RdbvalsEx>(false, ReadShape::ListEx),
+    read_handler<proto::CMrdbvals>(true, ReadShape::List),
+    read_handler<proto::MrdbvalsEx>(true, ReadShape::ListEx),
+    read_handler<proto::Rdbdata>(false, ReadShape::Ptrs),
+    read_handler<proto::RdbdataEx>(false, ReadShape::PtrsEx),
+    write_handler<proto::CWdbvals>(false, false),
+    write_handler<proto::WdbvalsEx>(false, true),
+    write_handler<proto::CMwdbvals>(true, false),
+    write_handler<proto::MwdbvalsEx>(true, true),
 }};
 
 }  // namespace

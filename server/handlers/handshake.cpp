@@ -25,8 +25,7 @@ StatusTextRegistration g_texts{{
 }};
 
 Registration g_handshake{{
-    make_handler<InitDaArgs, InitDaResult>(
-        kProc_init_da, xdr_init_da_args, xdr_init_da_result,
+    serve<proto::InitDa>(
         [](Request&, InitDaArgs&, InitDaResult& r) {
             r.status = options().init_status;
             r.pid.set(int32_t(getpid()));
@@ -39,22 +38,19 @@ Registration g_handshake{{
             rec.num("group", a.group);
             rec.num("start", a.start_param);
         }),
-    make_handler<LeadArgs, StatusResult>(
-        kProc_r_inisetc, xdr_lead_args, xdr_status_result,
+    serve<proto::Inisetc>(
         [](Request&, LeadArgs&, StatusResult& r) {
             r.status = 1;
             return kReply;
         },
         [](Recorder& rec, const LeadArgs& a) { rec_lead(rec, a.lead); }),
-    make_handler<LeadArgs, StatusResult>(
-        kProc_r_endsetc, xdr_lead_args, xdr_status_result,
+    serve<proto::Endsetc>(
         [](Request&, LeadArgs&, StatusResult& r) {
             r.status = 1;
             return kReply;
         },
         [](Recorder& rec, const LeadArgs& a) { rec_lead(rec, a.lead); }),
-    make_handler<RoundTripArgs, RoundTripResult>(
-        kProc_GetNetWorkRoundTripTime, xdr_round_trip_args, xdr_round_trip_result,
+    serve<proto::RoundTrip>(
         [](Request&, RoundTripArgs& a, RoundTripResult& r) {
             r.status = 0;
             r.tick = a.tick;
@@ -65,15 +61,13 @@ Registration g_handshake{{
             rec_lead(rec, a.lead);
             rec.num("tick_present", a.tick.present);
         }),
-    make_handler<LeadArgs, ServerVersionResult>(
-        kProc_GetDAServerVersion, xdr_lead_args, xdr_server_version_result,
+    serve<proto::ServerVersion>(
         [](Request&, LeadArgs&, ServerVersionResult& r) {
             r.version.set(options().protocol_version);
             return kReply;
         },
         [](Recorder& rec, const LeadArgs& a) { rec_lead(rec, a.lead); }),
-    make_handler<ClientVersionArgs, StatusResult>(
-        kProc_SendDAClientVersion, xdr_client_version_args, xdr_status_result,
+    serve<proto::ClientVersion>(
         [](Request&, ClientVersionArgs&, StatusResult& r) {
             r.status = 0;
             return kReply;
@@ -83,8 +77,7 @@ Registration g_handshake{{
             rec.num("a", a.a);
             rec.num("b", a.b);
         }),
-    make_handler<ClientVersionExArgs, StatusResult>(
-        kProc_SendDAClientVersionEx, xdr_client_version_ex_args, xdr_status_result,
+    serve<proto::ClientVersionEx>(
         [](Request&, ClientVersionExArgs&, StatusResult& r) {
             r.status = 0;
             return kReply;
@@ -95,8 +88,7 @@ Registration g_handshake{{
             rec.num("b", a.b);
             rec.num("c", a.c);
         }),
-    make_handler<ErrmessArgs, ErrmessResult>(
-        kProc_r_errmess, xdr_errmess_args, xdr_errmess_result,
+    serve<proto::Errmess>(
         [](Request&, ErrmessArgs& a, ErrmessResult& r) {
             char buf[256];
             const ERRBLOCK eb = a.eb.present ? a.eb.value : ERRBLOCK{};

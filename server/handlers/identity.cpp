@@ -87,11 +87,10 @@ void rec_quad(Recorder& r, const IdentityQuadArgs& a) {
 // The identity procedures differ only in their argument record: a domain
 // and user name (pair) or those with computer and program (quad), either
 // plain or Base64-encoded.
-template <class Args>
-Handler identity_handler(uint32_t proc, bool_t (*coder)(XDR*, Args*), void (*record)(Recorder&, const Args&),
-                         bool encoded) {
-    return make_handler<Args, IdentityResult>(
-        proc, coder, xdr_IdentityResult,
+template <class P>
+Handler identity_handler(void (*record)(Recorder&, const typename P::Args&), bool encoded) {
+    using Args = typename P::Args;
+    return serve<P>(
         [encoded](Request&, Args& a, IdentityResult& r) {
             std::string d = text_of(a.domain), u = text_of(a.user);
             if (encoded) {
@@ -104,22 +103,23 @@ Handler identity_handler(uint32_t proc, bool_t (*coder)(XDR*, Args*), void (*rec
         record);
 }
 
-Handler pair_handler(uint32_t proc, bool encoded) {
-    return identity_handler<IdentityPairArgs>(proc, xdr_IdentityPairArgs, rec_pair, encoded);
+template <class P>
+Handler pair_handler(bool encoded) {
+    return identity_handler<P>(rec_pair, encoded);
 }
 
-Handler quad_handler(uint32_t proc, bool encoded) {
-    return identity_handler<IdentityQuadArgs>(proc, xdr_IdentityQuadArgs, rec_quad, encoded);
+template <class P>
+Handler quad_handler(bool encoded) {
+    return identity_handler<P>(rec_quad, encoded);
 }
 
 Registration g_identity{{
-    pair_handler(kProc_SendDomainAndUserName, false),
-    pair_handler(kProc_RefreshDomainAndUserName, false),
-    quad_handler(kProc_SendDomainAndUserNameEx, false),
-    pair_handler(kProc_RefreshDomainAndUserNameEx, true),
-    quad_handler(kProc_SendEncodedDomainAndUserNameEx, true),
-    make_handler<UserNameTestArgs, UserNameTestResult>(
-        kProc_GetUserNameTest, xdr_UserNameTestArgs, xdr_UserNameTestResult,
+    pair_handler<proto::SendIdentity>(false),
+    pair_handler<proto::RefreshIdentity>(false),
+    quad_handler<proto::SendIdentityEx>(false),
+    pair_handler<proto::RefreshIdentityEx>(true),
+    quad_handler<proto::SendEncodedIdentityEx>(true),
+    serve<proto::UserNameTest>(
         [](Request&, UserNameTestArgs& a, UserNameTestResult& r) {
             std::string answer;
             {

@@ -1,12 +1,13 @@
 // velquor34d's dispatch table (internal to the server).
 //
 // Each family adds its procedures from a file of its own
-// (server/handlers_<family>.cpp) with a static registration:
+// (server/handlers/<family>.cpp) with a static registration, naming each
+// procedure by its descriptor (proto/descriptor.h):
 //
 //   static vq34::srv::Registration reg{{
-//       vq34::srv::make_handler<MyArgs, MyResult>(kProc_r_xyz, xdr_my_args, xdr_my_result,
-//           [](vq34::srv::Request& rq, MyArgs& a, MyResult& r) { ...; return vq34::srv::kReply; },
-//           [](vq34::srv::Recorder& rec, const MyArgs& a) { rec.num("count", a.count); }),
+//       vq34::srv::serve<proto::Xyz>(
+//           [](vq34::srv::Request& rq, XyzArgs& a, XyzResult& r) { ...; return vq34::srv::kReply; },
+//           [](vq34::srv::Recorder& rec, const XyzArgs& a) { rec.num("count", a.count); }),
 //   }};
 //
 // The dispatcher decodes the arguments with the procedure's coder (a
@@ -23,6 +24,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "proto/descriptor.h"
 
 namespace vq34::srv {
 
@@ -101,6 +104,14 @@ Handler make_handler(uint32_t proc, bool_t (*xargs)(XDR*, A*), bool_t (*xres)(XD
         finish(rq, o, xa, &a, xr, &r);
     };
     return h;
+}
+
+// The handler of procedure P (its descriptor gives the number and coders).
+template <class P>
+Handler serve(std::function<Outcome(Request&, typename P::Args&, typename P::Result&)> fn,
+              std::function<void(Recorder&, const typename P::Args&)> rec = {}) {
+    return make_handler<typename P::Args, typename P::Result>(P::number, P::args_coder, P::result_coder,
+                                                              std::move(fn), std::move(rec));
 }
 
 // Adds handlers to the table (static objects of the handler files). A

@@ -1,5 +1,6 @@
 // Field value reads and writes: RDBVALS, WDBVALS, MRDBVALS, MWDBVALS, RDBDATA.
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "data/call.h"
@@ -20,86 +21,13 @@ using data::xust_to_xts_at;
 using data::kTextSize;
 using data::kTooOld;
 using data::sent_types;
+using rules::foreign_value;
+using rules::gates;
+using rules::each_xust;
+using rules::pairs_one_server;
+using rules::types_valid;
 
 constexpr int16_t kNoReply = -71;
-
-// First record-pointer value (types -1, -2) with an identifier above 0 that
-// is not on server `index`; its index in *other.
-bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, int16_t* other) {
-    bool found = false;
-    value_walk(buf, types, count, [&](int, int16_t t, void* v) {
-        if (!data::is_pointer_type(t)) return true;
-        const int32_t id = data::id_at(v);
-        if (id > 0 && index_of(id) != index) {
-            *other = index_of(id);
-            found = true;
-            return false;
-        }
-        return true;
-    });
-    return found;
-}
-
-// The text-size list: the length member of every variable-text value, 0 for
-// the others. False when a variable-text value has a length below 1.
-bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16_t>* sizes) {
-    sizes->assign(size_t(count), 0);
-    bool ok = true;
-    value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
-        if (!datatype_is_vartext(t)) return true;
-        const int16_t len = data::text_room_at(v);
-        (*sizes)[size_t(i)] = len;
-        if (len < 1) ok = false;
-        return ok;
-    });
-    return ok;
-}
-bool text_sizes_at(void* const* ptrs, const int16_t* types, int count, std::vector<int16_t>* sizes) {
-    sizes->assign(size_t(count), 0);
-    for (int i = 0; i < count; ++i) {
-        if (!datatype_is_vartext(types[i])) continue;
-        const int16_t len = data::text_room_at(ptrs[i]);
-        (*sizes)[size_t(i)] = len;
-        if (len < 1) return false;
-    }
-    return true;
-}
-
-bool has_vartext(const int16_t* types, int count) {
-    for (int i = 0; i < count; ++i)
-        if (datatype_is_vartext(types[i])) return true;
-    return false;
-}
-bool types_valid(const int16_t* types, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!datatype_valid(types[i])) return false;
-    return true;
-}
-
-// Timestamps of type -17 for servers below version 7, which know only -8.
-template <class F>
-void each_xust(void* buf, const int16_t* types, int count, F f) {
-    value_walk(buf, types, count, [&](int, int16_t t, void* v) {
-        if (t == DA_DT_XUST) f(v);
-        return true;
-    });
-}
-
-// Preconditions shared by the value calls: text sizes (-10) and the version
-// gate for variable text (-21). The text sizes go to *sizes.
-bool gates(void* buf, void* const* ptrs, const int16_t* types, int count, uint32_t version,
-           std::vector<int16_t>* sizes, ERRBLOCK* eb) {
-    bool ok = ptrs ? text_sizes_at(ptrs, types, count, sizes) : text_sizes_of(buf, types, count, sizes);
-    if (!ok) {
-        eb->code = kTextSize;
-        return false;
-    }
-    if (version < 9 && has_vartext(types, count)) {
-        eb->code = kTooOld;
-        return false;
-    }
-    return true;
-}
 
 struct Target {
     int32_t recid;                // single-record calls
@@ -135,23 +63,26 @@ int read_values(const Target& tg, int16_t count, const int16_t* types, void* val
     const int16_t* sent = sent_types(types, count, version, &copy);
     ValsArgs a = vals_args(tg, count, sent, sizes);
     a.size_word = value_size_word(sent, count);
-    const bool old = version < 9;
-    const uint32_t proc = tg.pairs ? (old ? kProcCMrdbvals : kProcMrdbvalsEx) : (old ? kProcCRdbvals : kProcRdbvalsEx);
-    const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMrdbvalsArgs) : coder(xdr_MrdbvalsExArgs))
-                                  : (old ? coder(xdr_CRdbvalsArgs) : coder(xdr_RdbvalsExArgs));
-    const xdrproc_t xr = old ? coder(xdr_CRdbvalsResult) : coder(xdr_RdbvalsExResult);
     ValsReadResult r;
     int decoded = 0;
-    if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
-            r.values.types = sent;
-            r.values.count = count;
-            r.values.buf = values;
-        })) {
+    auto read = [&](auto p) {
+        using P = decltype(p);
+        const bool old = std::is_same_v<P, proto::CRdbvals> || std::is_same_v<P, proto::CMrdbvals>;
+        if (!data::call_prepared<P>(a, r, [&] {
+                r.values.types = sent;
+                r.values.count = count;
+                r.values.buf = values;
+            }))
+            return;
         decoded = old ? r.count : (r.done.present ? r.done.value : 0);
         if (done) *done = r.done.present ? r.done.value : 0;
         copy_eb(r.eb, eb);
-        call_end(xr, &r);
-    }
+        data::call_end<P>(r);
+    };
+    if (tg.pairs)
+        rules::by_version<9, proto::CMrdbvals, proto::MrdbvalsEx>(version, read);
+    else
+        rules::by_version<9, proto::CRdbvals, proto::RdbvalsEx>(version, read);
     DaFinishCall(eb);
     if (version < 7) each_xust(values, types, decoded, xts_to_xust_at);
     return decoded;
@@ -169,11 +100,11 @@ void write_values(const Target& tg, int16_t count, const int16_t* types, void* v
     a.values.types = sent;
     a.values.count = count;
     a.values.buf = values;
-    const bool old = version < 9;
-    const uint32_t proc = tg.pairs ? (old ? kProcCMwdbvals : kProcMwdbvalsEx) : (old ? kProcCWdbvals : kProcWdbvalsEx);
-    const xdrproc_t xa = tg.pairs ? (old ? coder(xdr_CMwdbvalsArgs) : coder(xdr_MwdbvalsExArgs))
-                                  : (old ? coder(xdr_CWdbvalsArgs) : coder(xdr_WdbvalsExArgs));
-    data::done_call(proc, xa, &a, xdr_DoneResult, done, eb);
+    auto write = [&](auto p) { data::done_call<decltype(p)>(a, done, eb); };
+    if (tg.pairs)
+        rules::by_version<9, proto::CMwdbvals, proto::MwdbvalsEx>(version, write);
+    else
+        rules::by_version<9, proto::CWdbvals, proto::WdbvalsEx>(version, write);
     DaFinishCall(eb);
     if (version < 7) each_xust(values, types, count, xts_to_xust_at);
 }
@@ -209,25 +140,6 @@ void write_entered(int32_t id, const RecidPair* pairs, const int32_t* ftags, int
     if (frame_enter(&id, eb, &index, &version) && gates(values, nullptr, types, count, version, &sizes, eb))
         write_values(Target{pairs ? 0 : id, pairs, ftags}, count, types, values, version, sizes, done, eb);
     values_set_server_index(values, types, count, values_index);
-}
-
-// The pairs of a multi-record call: all on one server (an index of 0 counts
-// as the default). Fills a stripped copy; false with -1003 otherwise.
-bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std::vector<RecidPair>* stripped,
-                      ERRBLOCK* eb) {
-    *index = index_of(pairs[0].recid);
-    for (int i = 0; i < count; ++i) {
-        if (pairs[i].recid > 0 && index_of(pairs[i].recid) != *index) {
-            data::set_mismatch(eb, *index, index_of(pairs[i].recid));
-            return false;
-        }
-    }
-    stripped->resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        int32_t id = pairs[i].recid;
-        (*stripped)[size_t(i)] = RecidPair{id > 0 ? DaGetRecordId(id) : id, pairs[i].ftag};
-    }
-    return true;
 }
 
 }  // namespace
@@ -332,25 +244,27 @@ VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const 
         std::vector<int16_t> copy;
         const int16_t* sent = sent_types(types, count, version, &copy);
         ValsArgs a = vals_args(Target{recid, nullptr, ftags}, count, sent, sizes);
-        const bool old = version < 9;
-        const xdrproc_t xa = old ? coder(xdr_RdbdataArgs) : coder(xdr_RdbdataExArgs);
-        const xdrproc_t xr = old ? coder(xdr_RdbdataResult) : coder(xdr_RdbdataExResult);
         ValsReadResult r;
         int decoded = 0;
         int16_t got = 0;
-        if (call(old ? kProcRdbdata : kProcRdbdataEx, xa, &a, xr, &r, sizeof r, [&] {
-                r.ptrs.types = sent;
-                r.ptrs.count = count;
-                r.ptrs.ptrs = const_cast<void**>(ptrs);
-            })) {
+        auto read = [&](auto p) {
+            using P = decltype(p);
+            const bool old = std::is_same_v<P, proto::Rdbdata>;
+            if (!data::call_prepared<P>(a, r, [&] {
+                    r.ptrs.types = sent;
+                    r.ptrs.count = count;
+                    r.ptrs.ptrs = const_cast<void**>(ptrs);
+                }))
+                return;
             decoded = old ? r.count : (r.done.present ? r.done.value : 0);
             got = r.done.present ? r.done.value : 0;
             if (r.eb.present)
                 copy_eb(r.eb, eb);
             else
                 eb->code = 0;
-            call_end(xr, &r);
-        }
+            data::call_end<P>(r);
+        };
+        rules::by_version<9, proto::Rdbdata, proto::RdbdataEx>(version, read);
         DaFinishCall(eb);
         if (done) *done = got;
         for (int i = 0; i < decoded; ++i) {

@@ -21,7 +21,7 @@ int errmess_from_server(ERRBLOCK* eb, char* text, int16_t* len) {
     a.eb.set(*eb);
     ErrmessResult r;
     const bool called =
-        remote_begin_typed(kProc_r_errmess, xdr_errmess_args, &a, xdr_errmess_result, &r) == 0;
+        call<proto::Errmess>(a, r);
     int16_t n = 0;
     if (called) {
         // The text field is 78 bytes; the caller's buffer holds 78 with the terminator.
@@ -31,7 +31,7 @@ int errmess_from_server(ERRBLOCK* eb, char* text, int16_t* len) {
         const int16_t held = int16_t(strnlen(text, kErrmessTextMax - 1));
         if (n > held) n = held;
         if (n < 0) n = 0;
-        remote_end_typed(xdr_errmess_result, &r);
+        call_end<proto::Errmess>(r);
     }
     const int failed = DaFinishCall(eb);
     if (!called || (failed && n < 1)) {

@@ -3,22 +3,10 @@
 #pragma once
 
 #include "proto/wire_util.h"
+#include "proto/descriptor.h"
 #include "proto/procedures.h"
 
 namespace vq34 {
-
-enum : uint32_t {
-    kProcCMrdbvals = kProc_c_mrdbvals,
-    kProcCMwdbvals = kProc_c_mwdbvals,
-    kProcCRdbvals = kProc_c_rdbvals,
-    kProcCWdbvals = kProc_c_wdbvals,
-    kProcRdbdata = kProc_r_rdbdata,
-    kProcRdbvalsEx = kProc_r_rdbvalsEx,
-    kProcMrdbvalsEx = kProc_r_mrdbvalsEx,
-    kProcWdbvalsEx = kProc_r_wdbvalsEx,
-    kProcMwdbvalsEx = kProc_r_mwdbvalsEx,
-    kProcRdbdataEx = kProc_r_rdbdataEx,
-};
 
 // Record-identifier pairs travel as RecidPair (rpc/wire.h).
 
@@ -106,5 +94,21 @@ struct DoneResult {
     wire::Opt<ERRBLOCK> eb;
 };
 bool_t xdr_DoneResult(XDR* x, DoneResult* r);
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(CRdbvals, c_rdbvals, ValsArgs, xdr_CRdbvalsArgs, ValsReadResult, xdr_CRdbvalsResult);
+VQ34_PROCEDURE(RdbvalsEx, r_rdbvalsEx, ValsArgs, xdr_RdbvalsExArgs, ValsReadResult, xdr_RdbvalsExResult);
+VQ34_PROCEDURE(CMrdbvals, c_mrdbvals, ValsArgs, xdr_CMrdbvalsArgs, ValsReadResult, xdr_CRdbvalsResult);
+VQ34_PROCEDURE(MrdbvalsEx, r_mrdbvalsEx, ValsArgs, xdr_MrdbvalsExArgs, ValsReadResult, xdr_RdbvalsExResult);
+VQ34_PROCEDURE(Rdbdata, r_rdbdata, ValsArgs, xdr_RdbdataArgs, ValsReadResult, xdr_RdbdataResult);
+VQ34_PROCEDURE(RdbdataEx, r_rdbdataEx, ValsArgs, xdr_RdbdataExArgs, ValsReadResult, xdr_RdbdataExResult);
+VQ34_PROCEDURE(CWdbvals, c_wdbvals, ValsArgs, xdr_CWdbvalsArgs, DoneResult, xdr_DoneResult);
+VQ34_PROCEDURE(WdbvalsEx, r_wdbvalsEx, ValsArgs, xdr_WdbvalsExArgs, DoneResult, xdr_DoneResult);
+VQ34_PROCEDURE(CMwdbvals, c_mwdbvals, ValsArgs, xdr_CMwdbvalsArgs, DoneResult, xdr_DoneResult);
+VQ34_PROCEDURE(MwdbvalsEx, r_mwdbvalsEx, ValsArgs, xdr_MwdbvalsExArgs, DoneResult, xdr_DoneResult);
+using ValueProcedures = ProcedureList<CRdbvals, RdbvalsEx, CMrdbvals, MrdbvalsEx, Rdbdata, RdbdataEx, CWdbvals,
+                                      WdbvalsEx, CMwdbvals, MwdbvalsEx>;
+}  // namespace proto
 
 }  // namespace vq34

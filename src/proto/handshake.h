@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "proto/descriptor.h"
 #include "proto/wire.h"
 
 namespace vq34 {
@@ -104,5 +105,23 @@ struct ErrmessResult {
     Opt<int16_t> length;
 };
 bool_t xdr_errmess_result(XDR* x, ErrmessResult* r);
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(InitDa, init_da, InitDaArgs, xdr_init_da_args, InitDaResult, xdr_init_da_result);
+VQ34_PROCEDURE(Inisetc, r_inisetc, LeadArgs, xdr_lead_args, StatusResult, xdr_status_result);
+VQ34_PROCEDURE(Endsetc, r_endsetc, LeadArgs, xdr_lead_args, StatusResult, xdr_status_result);
+VQ34_PROCEDURE(Errmess, r_errmess, ErrmessArgs, xdr_errmess_args, ErrmessResult, xdr_errmess_result);
+VQ34_PROCEDURE(RoundTrip, GetNetWorkRoundTripTime, RoundTripArgs, xdr_round_trip_args, RoundTripResult,
+               xdr_round_trip_result);
+VQ34_PROCEDURE(ServerVersion, GetDAServerVersion, LeadArgs, xdr_lead_args, ServerVersionResult,
+               xdr_server_version_result);
+VQ34_PROCEDURE(ClientVersion, SendDAClientVersion, ClientVersionArgs, xdr_client_version_args, StatusResult,
+               xdr_status_result);
+VQ34_PROCEDURE(ClientVersionEx, SendDAClientVersionEx, ClientVersionExArgs, xdr_client_version_ex_args,
+               StatusResult, xdr_status_result);
+using HandshakeProcedures = ProcedureList<InitDa, Inisetc, Endsetc, Errmess, RoundTrip, ServerVersion, ClientVersion,
+                                          ClientVersionEx>;
+}  // namespace proto
 
 }  // namespace vq34

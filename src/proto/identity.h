@@ -6,15 +6,9 @@
 
 #include <cstdint>
 
-namespace vq34 {
+#include "proto/descriptor.h"
 
-// Procedure numbers.
-constexpr uint32_t kProcGetUserNameTest = 307;
-constexpr uint32_t kProcSendDomainAndUserName = 317;
-constexpr uint32_t kProcRefreshDomainAndUserName = 318;
-constexpr uint32_t kProcSendDomainAndUserNameEx = 323;
-constexpr uint32_t kProcRefreshDomainAndUserNameEx = 347;
-constexpr uint32_t kProcSendEncodedDomainAndUserNameEx = 348;
+namespace vq34 {
 
 // Largest text a decoder accepts in GetUserNameTest.
 constexpr u_int kUserNameTestMax = 4096;
@@ -68,5 +62,23 @@ bool_t xdr_IdentityQuadArgs(XDR* xdrs, IdentityQuadArgs* a);
 bool_t xdr_IdentityResult(XDR* xdrs, IdentityResult* r);
 bool_t xdr_UserNameTestArgs(XDR* xdrs, UserNameTestArgs* a);
 bool_t xdr_UserNameTestResult(XDR* xdrs, UserNameTestResult* r);
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(SendIdentity, SendDomainAndUserName, IdentityPairArgs, xdr_IdentityPairArgs, IdentityResult,
+               xdr_IdentityResult);
+VQ34_PROCEDURE(RefreshIdentity, RefreshDomainAndUserName, IdentityPairArgs, xdr_IdentityPairArgs, IdentityResult,
+               xdr_IdentityResult);
+VQ34_PROCEDURE(SendIdentityEx, SendDomainAndUserNameEx, IdentityQuadArgs, xdr_IdentityQuadArgs, IdentityResult,
+               xdr_IdentityResult);
+VQ34_PROCEDURE(RefreshIdentityEx, RefreshDomainAndUserNameEx, IdentityPairArgs, xdr_IdentityPairArgs,
+               IdentityResult, xdr_IdentityResult);
+VQ34_PROCEDURE(SendEncodedIdentityEx, SendEncodedDomainAndUserNameEx, IdentityQuadArgs, xdr_IdentityQuadArgs,
+               IdentityResult, xdr_IdentityResult);
+VQ34_PROCEDURE(UserNameTest, GetUserNameTest, UserNameTestArgs, xdr_UserNameTestArgs, UserNameTestResult,
+               xdr_UserNameTestResult);
+using IdentityProcedures = ProcedureList<SendIdentity, RefreshIdentity, SendIdentityEx, RefreshIdentityEx,
+                                         SendEncodedIdentityEx, UserNameTest>;
+}  // namespace proto
 
 }  // namespace vq34

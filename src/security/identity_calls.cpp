@@ -1,4 +1,4 @@
-// The identity procedures: the exchange at connection, REFRESHUSERCONTEXT(EX),
+// The identity exports: REFRESHUSERCONTEXT(EX),
 // SetUserNameAndPassword and GetUserNameTest.
 #include <strings.h>
 
@@ -15,18 +15,6 @@
 namespace vq34 {
 
 namespace {
-
-IdText plain(char* s) { return IdText{s, int16_t(strnlen(s, kIdentityText - 1))}; }
-
-// Sends one identity record; the status word, or -1 when the call failed.
-template <typename A>
-int32_t send_identity(uint32_t proc, bool_t (*coder)(XDR*, A*), const A* args) {
-    IdentityResult r;
-    if (remote_begin_typed(proc, coder, args, xdr_IdentityResult, &r) != 0) return -1;
-    const int32_t status = r.status;
-    remote_end_typed(xdr_IdentityResult, &r);
-    return status;
-}
 
 // The encoded domain and user of the refresh procedures (lengths count the terminator).
 struct EncodedPair {
@@ -82,12 +70,12 @@ int32_t refresh(int32_t source, ERRBLOCK* eb) {
             return DA_IDENTITY_ENCODE;
         }
         IdentityPairArgs a = enc.with_terminators();
-        send_identity(kProc_RefreshDomainAndUserNameEx, xdr_IdentityPairArgs, &a);
+        send_identity<proto::RefreshIdentityEx>(a);
     } else {
         IdentityPairArgs a;
         a.domain = plain(id.domain);
         a.user = plain(id.user);
-        send_identity(kProc_RefreshDomainAndUserName, xdr_IdentityPairArgs, &a);
+        send_identity<proto::RefreshIdentity>(a);
     }
     return DaFinishCall(eb);
 }
@@ -113,7 +101,7 @@ int32_t refresh_ex(const char* key, const char* domain, const char* user, ERRBLO
         return DA_NOT_SUPPORTED_BY_SERVER;
     }
     IdentityPairArgs a = enc.with_terminators();
-    send_identity(kProc_RefreshDomainAndUserNameEx, xdr_IdentityPairArgs, &a);
+    send_identity<proto::RefreshIdentityEx>(a);
     return DaFinishCall(eb);
 }
 
@@ -126,53 +114,17 @@ int32_t user_name_test(char* text) {
     UserNameTestArgs a;
     a.text = text;
     UserNameTestResult r;
-    if (remote_begin_typed(kProc_GetUserNameTest, xdr_UserNameTestArgs, &a, xdr_UserNameTestResult, &r) != 0)
-        return -1;
+    if (!call<proto::UserNameTest>(a, r)) return -1;
     const int32_t status = r.status;
     const char* answer = r.text ? r.text : "";
     size_t n = strnlen(answer, room);
     std::memcpy(text, answer, n);
     text[n] = '\0';
-    remote_end_typed(xdr_UserNameTestResult, &r);
+    call_end<proto::UserNameTest>(r);
     return status;
 }
 
 }  // namespace
-
-int identity_exchange(uint32_t version) {
-    if (version < 6) return 0;
-    IdentityCopy id;
-    identity_copy(&id);
-    if (!id.known) return DA_NO_SECURITY_CONTEXT;
-    int32_t status;
-    if (version < 8) {
-        IdentityPairArgs a;
-        a.domain = plain(id.domain);
-        a.user = plain(id.user);
-        status = send_identity(kProc_SendDomainAndUserName, xdr_IdentityPairArgs, &a);
-    } else if (version < 11) {
-        IdentityQuadArgs a;
-        a.domain = plain(id.domain);
-        a.user = plain(id.user);
-        a.computer = plain(id.computer);
-        a.program = plain(id.program);
-        status = send_identity(kProc_SendDomainAndUserNameEx, xdr_IdentityQuadArgs, &a);
-    } else {
-        char domain[kBase64MaxEncoded + 1];
-        char user[kBase64MaxEncoded + 1];
-        size_t dn = 0, un = 0;
-        if (!base64_encode(id.domain, strlen(id.domain), domain, &dn) || !base64_encode(id.user, strlen(id.user), user, &un))
-            return DA_IDENTITY_ENCODE;
-        IdentityQuadArgs a;
-        a.domain = IdText{domain, int16_t(dn)};
-        a.user = IdText{user, int16_t(un)};
-        a.computer = plain(id.computer);
-        a.program = plain(id.program);
-        status = send_identity(kProc_SendEncodedDomainAndUserNameEx, xdr_IdentityQuadArgs, &a);
-    }
-    // 0 refuses; anything else (a failed call too) accepts.
-    return status == 0 ? DA_NO_SECURITY_CONTEXT : 0;
-}
 
 }  // namespace vq34
 

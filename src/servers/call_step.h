@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
+#include "proto/descriptor.h"
 #include "proto/procedures.h"
 #include "velquor34_api.h"
 
@@ -68,17 +70,6 @@ int remote_begin(uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres,
 // Frees the decoded result and ends the remote call.
 void remote_end(RpcCoder xres, void* res);
 
-template <typename A, typename R>
-inline int remote_begin_typed(uint32_t proc, bool_t (*xargs)(XDR*, A*), const A* args, bool_t (*xres)(XDR*, R*),
-                              R* res, const RemoteCallOptions& opts = {}) {
-    return remote_begin(proc, reinterpret_cast<RpcCoder>(xargs), args, reinterpret_cast<RpcCoder>(xres), res,
-                        sizeof(R), opts);
-}
-template <typename R>
-inline void remote_end_typed(bool_t (*xres)(XDR*, R*), R* res) {
-    remote_end(reinterpret_cast<RpcCoder>(xres), res);
-}
-
 // remote_begin with a callable as the prepare step.
 template <class F>
 inline int remote_begin_prepared(uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres, void* res,
@@ -88,6 +79,24 @@ inline int remote_begin_prepared(uint32_t proc, RpcCoder xargs, const void* args
     o.prepare = [](void* c) { (*static_cast<G*>(c))(); };
     o.ctx = static_cast<void*>(&prepare);
     return remote_begin(proc, xargs, args, xres, res, size, o);
+}
+
+// ---- by descriptor (proto/descriptor.h) ----
+// One call of procedure P: remote_begin with P's number and coders. True on
+// success: the result is in `r` and the call lock is held until call_end<P>.
+template <class P>
+inline bool call(const typename P::Args& a, typename P::Result& r, const RemoteCallOptions& opts = {}) {
+    return remote_begin(P::number, P::xargs(), &a, P::xres(), &r, sizeof r, opts) == 0;
+}
+// The same with a callable as the prepare step (run on the zeroed result).
+template <class P, class F>
+inline bool call_prepared(const typename P::Args& a, typename P::Result& r, F&& prepare) {
+    return remote_begin_prepared(P::number, P::xargs(), &a, P::xres(), &r, sizeof r, std::forward<F>(prepare)) == 0;
+}
+// Frees P's decoded result and ends the call.
+template <class P>
+inline void call_end(typename P::Result& r) {
+    remote_end(P::xres(), &r);
 }
 
 // Makes the thread's default server its current one when it has none

@@ -159,11 +159,10 @@ int server_version(uint32_t* version) {
     *version = 1;
     LeadArgs a;
     ServerVersionResult r;
-    if (remote_begin_typed(kProc_GetDAServerVersion, xdr_lead_args, &a, xdr_server_version_result, &r) != 0)
-        return -1;
+    if (!call<proto::ServerVersion>(a, r)) return -1;
     const bool ok = r.version.present != 0;
     if (ok) *version = uint32_t(r.version.value);
-    remote_end_typed(xdr_server_version_result, &r);
+    call_end<proto::ServerVersion>(r);
     return ok ? 0 : -1;
 }
 
@@ -172,15 +171,13 @@ void send_client_versions() {
     a.a = 6;
     a.b = library_client_version();
     StatusResult r;
-    if (remote_begin_typed(kProc_SendDAClientVersion, xdr_client_version_args, &a, xdr_status_result, &r) == 0)
-        remote_end_typed(xdr_status_result, &r);
+    if (call<proto::ClientVersion>(a, r)) call_end<proto::ClientVersion>(r);
     ClientVersionExArgs e;
     e.a = 17;
     e.b = 0;
     e.c = 0;
     StatusResult re;
-    if (remote_begin_typed(kProc_SendDAClientVersionEx, xdr_client_version_ex_args, &e, xdr_status_result, &re) == 0)
-        remote_end_typed(xdr_status_result, &re);
+    if (call<proto::ClientVersionEx>(e, re)) call_end<proto::ClientVersionEx>(re);
 }
 
 // init_da, retried on a failed call (the frame's mode 0). The status, or -1
@@ -192,10 +189,10 @@ int init_da(DaServer* s) {
     InitDaResult r;
     RemoteCallOptions retried;
     retried.retry = true;
-    if (remote_begin_typed(kProc_init_da, xdr_init_da_args, &a, xdr_init_da_result, &r, retried) != 0) return -1;
+    if (!call<proto::InitDa>(a, r, retried)) return -1;
     const int32_t status = r.status;
     if (r.pid.present) s->server_pid = r.pid.value;
-    remote_end_typed(xdr_init_da_result, &r);
+    call_end<proto::InitDa>(r);
     return status;
 }
 
@@ -204,9 +201,9 @@ int r_inisetc(DaServer* s, RpcClient* c) {
     LeadArgs a;
     StatusResult r;
     int status = -1;
-    if (remote_begin_typed(kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r) == 0) {
+    if (call<proto::Inisetc>(a, r)) {
         status = r.status;
-        remote_end_typed(xdr_status_result, &r);
+        call_end<proto::Inisetc>(r);
     }
     set_client_timeout(s, c, RpcTimeout{xml_config_rpc_timeout(), 0});
     return status;
@@ -221,13 +218,10 @@ int round_trip_probe(uint32_t* ms) {
     RoundTripArgs a;
     RoundTripResult r;
     // The decoder measures the elapsed time when asked to (set after the zeroing).
-    if (remote_begin_prepared(kProc_GetNetWorkRoundTripTime, reinterpret_cast<RpcCoder>(xdr_round_trip_args), &a,
-                              reinterpret_cast<RpcCoder>(xdr_round_trip_result), &r, sizeof r,
-                              [&] { r.measure = true; }) != 0)
-        return -1;
+    if (!call_prepared<proto::RoundTrip>(a, r, [&] { r.measure = true; })) return -1;
     const int32_t status = r.status;
     if (ms) *ms = r.elapsed_ms;
-    remote_end_typed(xdr_round_trip_result, &r);
+    call_end<proto::RoundTrip>(r);
     return status;
 }
 
@@ -316,8 +310,7 @@ void end_server(DaServer* s) {
             StatusResult r;
             RemoteCallOptions retried;
             retried.retry = true;
-            if (remote_begin_typed(kProc_r_endsetc, xdr_lead_args, &a, xdr_status_result, &r, retried) == 0)
-                remote_end_typed(xdr_status_result, &r);
+            if (call<proto::Endsetc>(a, r, retried)) call_end<proto::Endsetc>(r);
         }
         close_server(s);
     }

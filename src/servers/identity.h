@@ -3,6 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "proto/identity.h"
+#include "servers/call_step.h"
 
 namespace vq34 {
 
@@ -49,5 +53,20 @@ void identity_refresh_key(char* out, size_t cap);
 // encodable. Runs inside the connection hand-shake (the caller holds the
 // entry as its current server).
 int identity_exchange(uint32_t version);
+
+// A text of the process's identity as an identity record's text (up to its
+// terminator).
+inline IdText plain(char* s) { return IdText{s, int16_t(strnlen(s, kIdentityText - 1))}; }
+
+// Sends one identity record by procedure P on the thread's current server;
+// the status word, or -1 when the call failed.
+template <class P>
+int32_t send_identity(const typename P::Args& args) {
+    IdentityResult r;
+    if (!call<P>(args, r)) return -1;
+    const int32_t status = r.status;
+    call_end<P>(r);
+    return status;
+}
 
 }  // namespace vq34

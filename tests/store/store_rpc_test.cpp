@@ -114,7 +114,7 @@ TEST_F(RpcFixture, ValuesWrittenAndReadBackInOtherTypes) {
     wa.sizes = {sizes, 4};
     wa.values = {wtypes, 4, wbuf.data(), 0};
     DoneResult wr;
-    ASSERT_EQ(cl.call(kProcWdbvalsEx, xdr_WdbvalsExArgs, wa, xdr_DoneResult, wr), 0);
+    ASSERT_EQ(cl.call(kProc_r_wdbvalsEx, xdr_WdbvalsExArgs, wa, xdr_DoneResult, wr), 0);
     EXPECT_EQ(wr.eb.value.code, 0);
     EXPECT_EQ(wr.done.value, 4);
     cl.free(xdr_DoneResult, wr);
@@ -139,7 +139,7 @@ TEST_F(RpcFixture, ValuesWrittenAndReadBackInOtherTypes) {
     ra.sizes = {rsizes, 4};
     ValsReadResult rr;
     rr.values = {rtypes, 4, rbuf.data(), 0};
-    ASSERT_EQ(cl.call(kProcRdbvalsEx, xdr_RdbvalsExArgs, ra, xdr_RdbvalsExResult, rr), 0);
+    ASSERT_EQ(cl.call(kProc_r_rdbvalsEx, xdr_RdbvalsExArgs, ra, xdr_RdbvalsExResult, rr), 0);
     EXPECT_EQ(rr.eb.value.code, 0);
     ASSERT_EQ(rr.done.value, 4);
     std::vector<std::string> got;
@@ -174,7 +174,7 @@ TEST_F(RpcFixture, ValuesWrittenAndReadBackInOtherTypes) {
     a2.sizes = {s2, 2};
     a2.values = {t2, 2, b2.data(), 0};
     DoneResult r2;
-    ASSERT_EQ(cl.call(kProcWdbvalsEx, xdr_WdbvalsExArgs, a2, xdr_DoneResult, r2), 0);
+    ASSERT_EQ(cl.call(kProc_r_wdbvalsEx, xdr_WdbvalsExArgs, a2, xdr_DoneResult, r2), 0);
     EXPECT_EQ(r2.done.value, 1);
     EXPECT_EQ(r2.eb.value.code, -16);
     cl.free(xdr_DoneResult, r2);
@@ -473,18 +473,18 @@ TEST(StoreRpc, VersionGates) {
     ValsReadResult r;
     r.values = {types, 1, &d, 0};
     // The Ex procedures are not there below version 9.
-    EXPECT_EQ(cl.call(kProcRdbvalsEx, xdr_RdbvalsExArgs, a, xdr_RdbvalsExResult, r), kRpcProcUnavail);
+    EXPECT_EQ(cl.call(kProc_r_rdbvalsEx, xdr_RdbvalsExArgs, a, xdr_RdbvalsExResult, r), kRpcProcUnavail);
     // The old one serves; -17 is refused below version 7.
     ValsReadResult r1;
     r1.values = {types, 1, &d, 0};
-    ASSERT_EQ(cl.call(kProcCRdbvals, xdr_CRdbvalsArgs, a, xdr_CRdbvalsResult, r1), 0);
+    ASSERT_EQ(cl.call(kProc_c_rdbvals, xdr_CRdbvalsArgs, a, xdr_CRdbvalsResult, r1), 0);
     EXPECT_EQ(r1.eb.value.code, 0);
     EXPECT_EQ(d, 2.5);
     types[0] = -17;
     int32_t xust[2] = {1, 1};
     ValsReadResult r2;
     r2.values = {types, 1, xust, 0};
-    ASSERT_EQ(cl.call(kProcCRdbvals, xdr_CRdbvalsArgs, a, xdr_CRdbvalsResult, r2), 0);
+    ASSERT_EQ(cl.call(kProc_c_rdbvals, xdr_CRdbvalsArgs, a, xdr_CRdbvalsResult, r2), 0);
     EXPECT_EQ(r2.eb.value.code, -21);
     EXPECT_EQ(r2.done.value, 0);
     // INSOCCS needs version 7.

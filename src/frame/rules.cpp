@@ -1,0 +1,123 @@
+// The rules that every call family shares.
+#include "frame/rules.h"
+
+#include "frame/frame.h"
+#include "util/timeconv.h"
+
+namespace vq34::rules {
+
+void xts_to_xust_at(void* v) {
+    XTS t;
+    XUST u;
+    std::memcpy(&t, v, 8);
+    util_xts_to_xust(&t, &u);
+    std::memcpy(v, &u, 8);
+}
+
+void xust_to_xts_at(void* v) {
+    XUST u;
+    XTS t;
+    std::memcpy(&u, v, 8);
+    util_xust_to_xts(&u, &t);
+    std::memcpy(v, &t, 8);
+}
+
+const int16_t* sent_types(const int16_t* types, int count, uint32_t version, std::vector<int16_t>* copy) {
+    if (version >= 7) return types;
+    copy->assign(types, types + count);
+    for (auto& t : *copy)
+        if (t == DA_DT_XUST) t = DA_DT_XTS;
+    return copy->data();
+}
+
+
+// First record-pointer value (types -1, -2) with an identifier above 0 that
+// is not on server `index`; its index in *other.
+bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, int16_t* other) {
+    bool found = false;
+    value_walk(buf, types, count, [&](int, int16_t t, void* v) {
+        if (!is_pointer_type(t)) return true;
+        const int32_t id = id_at(v);
+        if (id > 0 && index_of(id) != index) {
+            *other = index_of(id);
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// The text-size list: the length member of every variable-text value, 0 for
+// the others. False when a variable-text value has a length below 1.
+bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16_t>* sizes) {
+    sizes->assign(size_t(count), 0);
+    bool ok = true;
+    value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
+        if (!datatype_is_vartext(t)) return true;
+        const int16_t len = text_room_at(v);
+        (*sizes)[size_t(i)] = len;
+        if (len < 1) ok = false;
+        return ok;
+    });
+    return ok;
+}
+bool text_sizes_at(void* const* ptrs, const int16_t* types, int count, std::vector<int16_t>* sizes) {
+    sizes->assign(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        if (!datatype_is_vartext(types[i])) continue;
+        const int16_t len = text_room_at(ptrs[i]);
+        (*sizes)[size_t(i)] = len;
+        if (len < 1) return false;
+    }
+    return true;
+}
+
+bool has_vartext(const int16_t* types, int count) {
+    for (int i = 0; i < count; ++i)
+        if (datatype_is_vartext(types[i])) return true;
+    return false;
+}
+bool types_valid(const int16_t* types, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!datatype_valid(types[i])) return false;
+    return true;
+}
+
+// Preconditions shared by the value calls: text sizes (-10) and the version
+// gate for variable text (-21). The text sizes go to *sizes.
+bool gates(void* buf, void* const* ptrs, const int16_t* types, int count, uint32_t version,
+           std::vector<int16_t>* sizes, ERRBLOCK* eb) {
+    bool ok = ptrs ? text_sizes_at(ptrs, types, count, sizes) : text_sizes_of(buf, types, count, sizes);
+    if (!ok) {
+        eb->code = kTextSize;
+        return false;
+    }
+    if (version < 9 && has_vartext(types, count)) {
+        eb->code = kTooOld;
+        return false;
+    }
+    return true;
+}
+
+
+// The pairs of a multi-record call: all on one server (an index of 0 counts
+// as the default). Fills a stripped copy; false with -1003 otherwise.
+bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std::vector<RecidPair>* stripped,
+                      ERRBLOCK* eb) {
+    *index = index_of(pairs[0].recid);
+    for (int i = 0; i < count; ++i) {
+        if (pairs[i].recid > 0 && index_of(pairs[i].recid) != *index) {
+            set_mismatch(eb, *index, index_of(pairs[i].recid));
+            return false;
+        }
+    }
+    stripped->resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        int32_t id = pairs[i].recid;
+        (*stripped)[size_t(i)] = RecidPair{id > 0 ? DaGetRecordId(id) : id, pairs[i].ftag};
+    }
+    return true;
+}
+
+}  // namespace vq34::rules

@@ -1,0 +1,202 @@
+/*
+ * velquor34/data.h - Field values, occurrences and names.
+ * Part of the public interface; include velquor34_api.h, which includes every part.
+ */
+#ifndef VELQUOR34_DATA_H
+#define VELQUOR34_DATA_H
+
+#include "velquor34/types.h"
+#include "velquor34/datatypes.h"
+#include "velquor34/time.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Field values, occurrences and names ================================ */
+/* VQ34_DATA_BEGIN */
+/* ---- Field values ---- */
+/* Record identifier and field tag (the layout of data type -2), as the
+   multi-record calls take them. */
+typedef struct DA_RECID_PAIR {
+    int32_t recid;
+    int32_t ftag;
+} DA_RECID_PAIR;
+
+/* Reads `count` fields of one record into the value buffer `values`, value i
+   in data type types[i] (DA_DT_*), packed by the value-buffer rule; *done gets
+   the number read. Record-pointer values come back with the server index;
+   variable-text values (-22..-24) need `text`/`length` set beforehand. */
+VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb);
+/* Writes `count` fields of one record from a value buffer; record-pointer
+   values must name records on the record's server (-1003 otherwise). The
+   buffer is given back as it was. A count below 1 does nothing. */
+VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
+                      int16_t* done, ERRBLOCK* eb);
+/* Reads `count` fields of any records of one server (-1003 when the pairs
+   name different servers; the pairs are left as given). */
+VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
+                       ERRBLOCK* eb);
+/* Writes `count` fields of any records of one server. */
+VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
+                       ERRBLOCK* eb);
+/* As RDBVALS, value i at its own address ptrs[i] (no packing). The error
+   block is preset to -71 (no reply obtained). */
+VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* const* ptrs,
+                      int16_t* done, ERRBLOCK* eb);
+
+/* ---- One field in a fixed type ---- */
+/* Reads a field as a 16-bit integer. */
+VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb);
+/* Reads a field as a 32-bit integer. */
+VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a field as a 32-bit float. */
+VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb);
+/* Reads a field as a 64-bit float. */
+VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb);
+/* Reads a field as a TIME (tenths of a second since midnight). */
+VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a field as an XTS. */
+VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb);
+/* Reads a record-pointer field; an identifier above 0 gets the record's server index. */
+VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
+/* Reads a record-and-field pointer field. */
+VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOCK* eb);
+/* Reads a character field into `buffer` of `size` bytes (blank-padded, no NUL). */
+VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, ERRBLOCK* eb);
+/* Writes a 16-bit integer. */
+VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb);
+/* Writes a 32-bit integer. */
+VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes a float (sent as a double). */
+VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb);
+/* Writes a float given by address. */
+VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb);
+/* Writes a 64-bit float. */
+VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb);
+/* Writes a 64-bit float given by address. */
+VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb);
+/* Writes a TIME. */
+VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes an XTS. */
+VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb);
+/* Writes a record pointer; it must name a record on the record's server
+   (-1003 with both indexes otherwise). */
+VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
+/* Writes a record-and-field pointer. */
+VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb);
+/* Writes `length` characters to a character field. */
+VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb);
+
+/* ---- Occurrences (repeated fields) ---- */
+/* Occurrence buffers hold the values of one data type one after another,
+   each taking the type's size with no alignment between them (a character
+   type of n characters takes n bytes, plus one when n is odd). */
+/* Reads occurrences first..last of a field into `buffer`; *done gets the number read. */
+VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb);
+/* Writes occurrences first..last from `buffer` (given back unchanged). */
+VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                      int16_t* done, ERRBLOCK* eb);
+/* As RDBOCCS with one error block per occurrence in `occ_eb` (room for last - first + 1). */
+VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first, int16_t last, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
+/* As WDBOCCS with one error block per occurrence. */
+VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
+                       char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
+/* Reads occurrences with one data type and one value address per occurrence. */
+VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
+/* Writes occurrences with one data type and one value address per occurrence. */
+VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
+                       void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
+/* Reads the same occurrence range of `count` fields, field i into buffers[i] in types[i]. */
+VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                       int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
+/* Writes the same occurrence range of `count` fields; returns eb->code. */
+VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
+                          int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
+/* Inserts n occurrences (value i in types[i] at ptrs[i]); -21 on servers
+   below protocol version 7; otherwise 0, or 1 when the call failed. */
+VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* values32, const int16_t* types,
+                         int32_t a_value, int32_t b_value, void* const* ptrs, int16_t* out1, int16_t* out2,
+                         int16_t* out3, ERRBLOCK* eb);
+/* Deletes occurrences first..last of a field. */
+VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t* done, ERRBLOCK* eb);
+
+/* ---- Names, record identifiers and field tags ---- */
+/* Identifier of the record named by `name` (`length` characters, no NUL
+   needed), from the first server of the thread's search list (else of the
+   table) that knows it, with that server's index; -1 if none does. */
+VQ34_API int32_t NAME2RECID(const char* name, int16_t length);
+/* Identifier of a NUL-terminated name on one server (0 = the default), as
+   the server gives it (no server index); -1 on failure or not connected. */
+VQ34_API int32_t DaExtNameToRecordId(int16_t server_index, const char* name);
+/* Asks every connected server for a NUL-terminated name; stores the first
+   `capacity` identifiers (with their server index) and returns how many
+   servers know the name (may exceed `capacity`). */
+VQ34_API int32_t DaExtNameToRecordIds(const char* name, int32_t capacity, int32_t* ids);
+/* Identifiers of `count` NUL-terminated names on the default server, with its
+   index; every entry -1 when the call fails; untouched if not connected. */
+VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids);
+/* Searches the servers for a record name: *recid with the server index and
+   code 0, arg2 = server index; else code -3, arg1 = servers visited. */
+VQ34_API void DECODNAM(const char* name, int16_t length, int32_t* recid, ERRBLOCK* eb);
+/* As DECODNAM for an alias name; both identifiers get the server index. */
+VQ34_API void DECODALIASNAM(const char* name, int16_t length, int32_t* recid, int32_t* recid2, ERRBLOCK* eb);
+/* Searches the servers for "record.field": identifier and field tag. */
+VQ34_API void DECODRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
+/* As DECODRAF for an alias name. */
+VQ34_API void DECODALIASRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
+/* Searches the servers for a name: identifier, field tag and a third value (the server's). */
+VQ34_API void DECON2F(const char* name, int16_t length, int32_t* recid, int32_t* ftag, int32_t* third, ERRBLOCK* eb);
+/* Field tag of a field-tag name on the default server; returns eb->code. */
+VQ34_API int32_t DECODFT(const char* name, int16_t length, int32_t* ftag, ERRBLOCK* eb);
+/* Field tag of a field-tag name on the default server; 0 on failure. */
+VQ34_API int32_t FTNAME2FT(const char* name, int16_t length);
+/* Record identifier (with the default server's index) and two values of a history identifier. */
+VQ34_API void DECODEH34ID(int32_t history_id, int32_t* recid, int32_t* value, int16_t* value16, ERRBLOCK* eb);
+/* Asks the server of `recid` to check `recid2` against it; returns `eb`. */
+VQ34_API ERRBLOCK* CHRECID(int32_t recid, int32_t recid2, ERRBLOCK* eb);
+/* Identifier of the record's definition record (with the server index); 0 on failure. */
+VQ34_API int32_t DEFINID(int32_t recid);
+/* Largest record identifier of the default server (no server index); 0 on failure. */
+VQ34_API int32_t RECIDMAX(void);
+/* Name of a record: 24-character block (GETNAMDB) or 256 (_LNAME) into `name`,
+   the server's status into *status. *recid stays as given when the record has
+   a name, becomes 0 when it has none or the call fails. Returns 0 on success,
+   else the failure status (-1000 .. -1002, also the thread's last error). */
+VQ34_API int32_t GETNAMDB(int32_t* recid, char* name, int16_t* status);
+/* GETNAMDB with 256-character names. */
+VQ34_API int32_t GETNAMDB_LNAME(int32_t* recid, char* name, int16_t* status);
+/* Field-tag name block (30 bytes; _LNAME 262) of a field of a record; 0 on success. */
+VQ34_API int32_t GETFTDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* GETFTDB with long names. */
+VQ34_API int32_t GETFTDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* Record and field names block (55 bytes; _LNAME 519); 0 on success. */
+VQ34_API int32_t GETNMFDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* GETNMFDB with long names. */
+VQ34_API int32_t GETNMFDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
+/* Three names block (74 bytes; _LNAME 770); 0 on success. */
+VQ34_API int32_t GETN2FDB(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
+/* GETN2FDB with long names. */
+VQ34_API int32_t GETN2FDB_LNAME(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
+/* Field names of a record: the server's answer copied into every array given
+   (field tags, bytes, 24-character name blocks, 16-bit values, trailing
+   value); the arrays must hold as many entries as the record has fields.
+   `unused` is not sent. 0 on success. */
+VQ34_API int32_t GETFLDNAMS(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b, int32_t c,
+                            int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names, int16_t* list16,
+                            int32_t* tail);
+/* GETFLDNAMS with 256-character name blocks. */
+VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b,
+                                  int32_t c, int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names,
+                                  int16_t* list16, int32_t* tail);
+/* VQ34_DATA_END */
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* VELQUOR34_DATA_H */

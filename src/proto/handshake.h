@@ -14,37 +14,25 @@
 #include <cstdint>
 
 #include "proto/descriptor.h"
+#include "proto/record.h"
 #include "proto/wire.h"
 
 namespace vq34 {
 
 // Argument record that carries only the leading word (101, 102, 303).
-struct LeadArgs {
-    int32_t lead = 0;
-};
-bool_t xdr_lead_args(XDR* x, LeadArgs* a);
+#define VQ34_LEAD_ARGS(M) M(lead, lead)
+VQ34_RECORD(LeadArgs, xdr_lead_args, VQ34_LEAD_ARGS)
 
 // Result record that carries only a status word (101, 102, 308, 353).
-struct StatusResult {
-    int32_t status = 0;
-};
-bool_t xdr_status_result(XDR* x, StatusResult* r);
+#define VQ34_STATUS_RESULT(M) M(long, status)
+VQ34_RECORD(StatusResult, xdr_status_result, VQ34_STATUS_RESULT)
 
-// 1 init_da.
-struct InitDaArgs {
-    int32_t lead = 0;
-    int32_t group = 0;
-    int32_t start_param = 0;
-};
-bool_t xdr_init_da_args(XDR* x, InitDaArgs* a);
-
-struct InitDaResult {
-    int32_t status = 0;        // 1 accepted, -2 client machine not authorised
-    Opt<int32_t> pid;          // the server's process id
-    Opt<int32_t> word2;
-    Opt<int32_t> word3;
-};
-bool_t xdr_init_da_result(XDR* x, InitDaResult* r);
+// 1 init_da: the group and start parameter of the entry; the status (1
+// accepted, -2 client machine not authorised) and the server's process id.
+#define VQ34_INIT_DA_ARGS(M) M(lead, lead) M(long, group) M(long, start_param)
+VQ34_RECORD(InitDaArgs, xdr_init_da_args, VQ34_INIT_DA_ARGS)
+#define VQ34_INIT_DA_RESULT(M) M(long, status) M(opt_long, pid) M(opt_long, word2) M(opt_long, word3)
+VQ34_RECORD(InitDaResult, xdr_init_da_result, VQ34_INIT_DA_RESULT)
 
 // 295 GetNetWorkRoundTripTime. With `stamp` set, encoding stores the
 // current millisecond tick count into `tick` (so the measured time covers
@@ -69,34 +57,20 @@ bool_t xdr_round_trip_result(XDR* x, RoundTripResult* r);
 uint32_t tick_count_ms();
 
 // 303 GetDAServerVersion: the protocol version (bit 28 a flag), no status.
-struct ServerVersionResult {
-    Opt<int32_t> version;
-};
-bool_t xdr_server_version_result(XDR* x, ServerVersionResult* r);
+#define VQ34_SERVER_VERSION_RESULT(M) M(opt_long, version)
+VQ34_RECORD(ServerVersionResult, xdr_server_version_result, VQ34_SERVER_VERSION_RESULT)
 
-// 308 SendDAClientVersion.
-struct ClientVersionArgs {
-    int32_t lead = 0;
-    int32_t a = 0;   // 6
-    int32_t b = 0;   // the library's client version
-};
-bool_t xdr_client_version_args(XDR* x, ClientVersionArgs* a);
+// 308 SendDAClientVersion: a = 6, b = the library's client version.
+#define VQ34_CLIENT_VERSION_ARGS(M) M(lead, lead) M(long, a) M(long, b)
+VQ34_RECORD(ClientVersionArgs, xdr_client_version_args, VQ34_CLIENT_VERSION_ARGS)
 
-// 353 SendDAClientVersionEx.
-struct ClientVersionExArgs {
-    int32_t lead = 0;
-    int32_t a = 0;   // 17
-    int32_t b = 0;
-    int32_t c = 0;
-};
-bool_t xdr_client_version_ex_args(XDR* x, ClientVersionExArgs* a);
+// 353 SendDAClientVersionEx: a = 17, b = c = 0.
+#define VQ34_CLIENT_VERSION_EX_ARGS(M) M(lead, lead) M(long, a) M(long, b) M(long, c)
+VQ34_RECORD(ClientVersionExArgs, xdr_client_version_ex_args, VQ34_CLIENT_VERSION_EX_ARGS)
 
 // 158 r_errmess.
-struct ErrmessArgs {
-    int32_t lead = 0;
-    Opt<ERRBLOCK> eb;
-};
-bool_t xdr_errmess_args(XDR* x, ErrmessArgs* a);
+#define VQ34_ERRMESS_ARGS(M) M(lead, lead) M(opt_errblock, eb)
+VQ34_RECORD(ErrmessArgs, xdr_errmess_args, VQ34_ERRMESS_ARGS)
 
 constexpr u_int kErrmessTextMax = 78;
 struct ErrmessResult {

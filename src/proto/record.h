@@ -1,0 +1,51 @@
+// Records of a regular shape - scalars, optional scalars and error blocks in
+// a fixed order - generated from one table row each: the struct and its
+// coder (encode, decode and a free pass that has nothing to free).
+//
+//   #define CLIENT_VERSION_ARGS(M) M(lead, lead) M(long, a) M(long, b)
+//   VQ34_RECORD(ClientVersionArgs, xdr_client_version_args, CLIENT_VERSION_ARGS)
+//
+// gives `struct ClientVersionArgs { int32_t lead = 0; int32_t a = 0; int32_t b = 0; };`
+// and `bool_t xdr_client_version_args(XDR*, ClientVersionArgs*)`, coding the
+// members in the order of the row. Member kinds and their wire form:
+//   lead          the leading word of an argument record (rpc: xdr_lead)
+//   long, short   int32_t, int16_t (4 bytes each on the wire)
+//   errblock      ERRBLOCK (short code, long arg1, long arg2)
+//   opt_long, opt_short, opt_errblock
+//                 optional data: a flag word, then the item when present
+// Records that own memory, carry value lists or texts are written by hand.
+#pragma once
+
+#include <rpc/types.h>
+#include <rpc/xdr.h>
+
+#include <cstdint>
+
+#include "proto/wire.h"
+
+#define VQ34_RECORD_MEMBER_lead(n) int32_t n = 0;
+#define VQ34_RECORD_MEMBER_long(n) int32_t n = 0;
+#define VQ34_RECORD_MEMBER_short(n) int16_t n = 0;
+#define VQ34_RECORD_MEMBER_errblock(n) ERRBLOCK n{};
+#define VQ34_RECORD_MEMBER_opt_long(n) ::vq34::Opt<int32_t> n;
+#define VQ34_RECORD_MEMBER_opt_short(n) ::vq34::Opt<int16_t> n;
+#define VQ34_RECORD_MEMBER_opt_errblock(n) ::vq34::Opt<ERRBLOCK> n;
+
+#define VQ34_RECORD_CODE_lead(n) &&::vq34::xdr_lead(x, &r->n)
+#define VQ34_RECORD_CODE_long(n) &&xdr_int32_t(x, &r->n)
+#define VQ34_RECORD_CODE_short(n) &&xdr_int16_t(x, &r->n)
+#define VQ34_RECORD_CODE_errblock(n) &&::vq34::xdr_errblock(x, &r->n)
+#define VQ34_RECORD_CODE_opt_long(n) &&::vq34::xdr_opt_long(x, &r->n)
+#define VQ34_RECORD_CODE_opt_short(n) &&::vq34::xdr_opt_short(x, &r->n)
+#define VQ34_RECORD_CODE_opt_errblock(n) &&::vq34::xdr_opt_errblock(x, &r->n)
+
+#define VQ34_RECORD_DECLARE(kind, name) VQ34_RECORD_MEMBER_##kind(name)
+#define VQ34_RECORD_CODE(kind, name) VQ34_RECORD_CODE_##kind(name)
+
+#define VQ34_RECORD(Name, coder, MEMBERS)                                  \
+    struct Name {                                                          \
+        MEMBERS(VQ34_RECORD_DECLARE)                                       \
+    };                                                                     \
+    inline bool_t coder(XDR* x, Name* r) {                                 \
+        return x->x_op == XDR_FREE || (true MEMBERS(VQ34_RECORD_CODE));    \
+    }

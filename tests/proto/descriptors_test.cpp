@@ -1,0 +1,127 @@
+// Every procedure descriptor: a number of the procedure table, no number
+// described twice, and both records coded, decoded and coded again to the
+// same bytes (the coders of each side agree on the record's shape).
+#include <gtest/gtest.h>
+
+#include <rpc/xdr.h>
+
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "proto/all.h"
+#include "proto/procedures.h"
+
+using namespace vq34;
+
+namespace {
+
+// Encodes `rec` with `coder`; false when the coder refuses.
+template <class T>
+bool encode(bool_t (*coder)(XDR*, T*), T* rec, std::vector<char>* out) {
+    out->assign(1 << 16, 0);
+    XDR x;
+    xdrmem_create(&x, out->data(), u_int(out->size()), XDR_ENCODE);
+    const bool ok = coder(&x, rec);
+    out->resize(xdr_getpos(&x));
+    xdr_destroy(&x);
+    return ok;
+}
+
+template <class T>
+bool decode(bool_t (*coder)(XDR*, T*), std::vector<char>& in, T* rec) {
+    XDR x;
+    xdrmem_create(&x, in.data(), u_int(in.size()), XDR_DECODE);
+    const bool ok = coder(&x, rec);
+    const bool whole = xdr_getpos(&x) == in.size();
+    xdr_destroy(&x);
+    return ok && whole;
+}
+
+template <class T>
+void release(bool_t (*coder)(XDR*, T*), T* rec) {
+    XDR x;
+    xdrmem_create(&x, nullptr, 0, XDR_FREE);
+    x.x_op = XDR_FREE;
+    coder(&x, rec);
+}
+
+// A record that stamps itself while coding (the round-trip probe) is held
+// still; a C string member, which XDR cannot send as null, is made empty.
+template <class T>
+void hold_still(T& rec) {
+    if constexpr (requires { rec.stamp; }) rec.stamp = false;
+}
+char g_empty[1] = "";
+template <class T>
+void fill(T& rec) {
+    if constexpr (requires { rec.text; }) {
+        if constexpr (std::is_same_v<decltype(rec.text), char*>) rec.text = g_empty;
+    }
+}
+
+template <class T>
+void round_trip(const char* what, uint32_t number, bool_t (*coder)(XDR*, T*)) {
+    SCOPED_TRACE(std::string(what) + " of procedure " + std::to_string(number) + " " + procedure_label(number));
+    T first{};
+    hold_still(first);
+    fill(first);
+    std::vector<char> bytes;
+    ASSERT_TRUE(encode(coder, &first, &bytes));
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    T back{};
+    hold_still(back);
+    ASSERT_TRUE(decode(coder, bytes, &back));
+    std::vector<char> again;
+    EXPECT_TRUE(encode(coder, &back, &again));
+    EXPECT_EQ(bytes, again);
+    release(coder, &back);
+}
+
+template <class P>
+void check(std::set<uint32_t>& seen) {
+    EXPECT_NE(procedure_info(P::number), nullptr) << P::number;
+    EXPECT_TRUE(seen.insert(P::number).second) << "procedure " << P::number << " described twice";
+    round_trip<typename P::Args>("arguments", P::number, P::args_coder);
+    round_trip<typename P::Result>("result", P::number, P::result_coder);
+}
+
+template <class... P>
+size_t check_all(proto::ProcedureList<P...>) {
+    std::set<uint32_t> seen;
+    (check<P>(seen), ...);
+    return seen.size();
+}
+
+}  // namespace
+
+TEST(Descriptors, EveryRecordRoundTripsThroughItsCoders) {
+    EXPECT_GE(check_all(proto::AllProcedures{}), 24u);
+}
+
+// Where the parts of each fixed-type value sit, as velquor34d reads and
+// writes them in the callers' value memory.
+TEST(ValueLayout, PartsOfEveryFixedType) {
+    struct Row {
+        int16_t code;
+        ValueLayout l;
+    };
+    const Row rows[] = {
+        {-1, {'l', -1, -1, -1}}, {-2, {'p', -1, -1, -1}}, {-3, {'s', -1, -1, -1}},  {-4, {'l', -1, -1, -1}},
+        {-5, {'f', -1, -1, -1}}, {-6, {'d', -1, -1, -1}}, {-7, {'l', -1, -1, -1}},  {-8, {'t', -1, -1, 0}},
+        {-9, {'s', 2, 4, -1}},   {-10, {'l', 4, 6, -1}},  {-11, {'f', 4, 6, -1}},   {-12, {'d', 8, 10, -1}},
+        {-13, {'s', 2, 4, 8}},   {-14, {'l', 4, 6, 8}},   {-15, {'f', 4, 6, 8}},    {-16, {'d', 8, 10, 12}},
+        {-17, {'t', -1, -1, 0}}, {-18, {'s', 2, 4, 8}},   {-19, {'l', 4, 6, 8}},    {-20, {'f', 4, 6, 8}},
+        {-21, {'d', 8, 10, 12}}, {-22, {0, -1, -1, -1}},  {-24, {0, -1, -1, -1}},   {1, {0, -1, -1, -1}},
+        {0, {0, -1, -1, -1}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        const ValueLayout l = value_layout(r.code);
+        EXPECT_EQ(l.main, r.l.main);
+        EXPECT_EQ(l.w0, r.l.w0);
+        EXPECT_EQ(l.w1, r.l.w1);
+        EXPECT_EQ(l.t, r.l.t);
+    }
+}

@@ -11,13 +11,13 @@ uint32_t tick_count_ms() {
     return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
-bool_t xdr_round_trip_args(XDR* x, RoundTripArgs* a) {
+bool_t xdr_RoundTripArgs(XDR* x, RoundTripArgs* a) {
     if (x->x_op == XDR_FREE) return TRUE;
     if (x->x_op == XDR_ENCODE && a->stamp) a->tick.set(int32_t(tick_count_ms()));
     return xdr_lead(x, &a->lead) && xdr_opt_long(x, &a->tick);
 }
 
-bool_t xdr_round_trip_result(XDR* x, RoundTripResult* r) {
+bool_t xdr_RoundTripResult(XDR* x, RoundTripResult* r) {
     if (x->x_op == XDR_FREE) return TRUE;
     if (!xdr_int32_t(x, &r->status) || !xdr_opt_long(x, &r->tick)) return FALSE;
     if (x->x_op == XDR_DECODE && r->measure)
@@ -25,7 +25,7 @@ bool_t xdr_round_trip_result(XDR* x, RoundTripResult* r) {
     return TRUE;
 }
 
-bool_t xdr_errmess_result(XDR* x, ErrmessResult* r) {
+bool_t xdr_ErrmessResult(XDR* x, ErrmessResult* r) {
     if (x->x_op == XDR_FREE) return TRUE;  // the text field is part of the record
     char* p = r->text;
     if (x->x_op == XDR_ENCODE && r->text_count > kErrmessTextMax) return FALSE;

@@ -3,10 +3,10 @@
 // coder (encode, decode and a free pass that has nothing to free).
 //
 //   #define CLIENT_VERSION_ARGS(M) M(lead, lead) M(long, a) M(long, b)
-//   VQ34_RECORD(ClientVersionArgs, xdr_client_version_args, CLIENT_VERSION_ARGS)
+//   VQ34_RECORD(ClientVersionArgs, xdr_ClientVersionArgs, CLIENT_VERSION_ARGS)
 //
 // gives `struct ClientVersionArgs { int32_t lead = 0; int32_t a = 0; int32_t b = 0; };`
-// and `bool_t xdr_client_version_args(XDR*, ClientVersionArgs*)`, coding the
+// and `bool_t xdr_ClientVersionArgs(XDR*, ClientVersionArgs*)`, coding the
 // members in the order of the row. Member kinds and their wire form:
 //   lead          the leading word of an argument record (rpc: xdr_lead)
 //   long, short   int32_t, int16_t (4 bytes each on the wire)

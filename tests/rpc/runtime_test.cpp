@@ -36,7 +36,7 @@ int call(RpcClient* c, uint32_t proc, bool_t (*xa)(XDR*, A*), A* a, bool_t (*xr)
 int server_version(RpcClient* c, int32_t* version, RpcTimeout t = {5, 0}) {
     LeadArgs a;
     ServerVersionResult r;
-    int st = call(c, kProc_GetDAServerVersion, xdr_lead_args, &a, xdr_server_version_result, &r, t);
+    int st = call(c, kProc_GetDAServerVersion, xdr_LeadArgs, &a, xdr_ServerVersionResult, &r, t);
     *version = r.version.present ? r.version.value : -1;
     return st;
 }
@@ -92,13 +92,13 @@ TEST(RuntimeIntegration, HandshakeCallsAndRecordFile) {
     ia.group = 10014;
     ia.start_param = 300;
     InitDaResult ir;
-    ASSERT_EQ(call(c, kProc_init_da, xdr_init_da_args, &ia, xdr_init_da_result, &ir), 0);
+    ASSERT_EQ(call(c, kProc_init_da, xdr_InitDaArgs, &ia, xdr_InitDaResult, &ir), 0);
     EXPECT_EQ(ir.status, 1);
     EXPECT_EQ(ir.pid.value, srv.pid());
 
     RoundTripArgs ra;
     RoundTripResult rr;
-    ASSERT_EQ(call(c, kProc_GetNetWorkRoundTripTime, xdr_round_trip_args, &ra, xdr_round_trip_result, &rr), 0);
+    ASSERT_EQ(call(c, kProc_GetNetWorkRoundTripTime, xdr_RoundTripArgs, &ra, xdr_RoundTripResult, &rr), 0);
     EXPECT_EQ(rr.status, 0);
     EXPECT_TRUE(rr.tick.present);
     EXPECT_LT(rr.elapsed_ms, 2000u);
@@ -106,7 +106,7 @@ TEST(RuntimeIntegration, HandshakeCallsAndRecordFile) {
     ErrmessArgs ea;
     ea.eb.set(ERRBLOCK{-2, 0, 0});
     ErrmessResult er;
-    ASSERT_EQ(call(c, kProc_r_errmess, xdr_errmess_args, &ea, xdr_errmess_result, &er), 0);
+    ASSERT_EQ(call(c, kProc_r_errmess, xdr_ErrmessArgs, &ea, xdr_ErrmessResult, &er), 0);
     ASSERT_TRUE(er.length.present);
     EXPECT_EQ(std::string(er.text, size_t(er.length.value)),
               "Client machine not authorized to access database server.");
@@ -132,7 +132,7 @@ TEST(RuntimeIntegration, UndecodableReplyIsFreedAndReported) {
     ASSERT_NE(c, nullptr);
     LeadArgs a;
     Greedy g;
-    EXPECT_EQ(call(c, kProc_GetDAServerVersion, xdr_lead_args, &a, xdr_greedy, &g), kRpcCantDecode);
+    EXPECT_EQ(call(c, kProc_GetDAServerVersion, xdr_LeadArgs, &a, xdr_greedy, &g), kRpcCantDecode);
     EXPECT_EQ(g.list.ptr, nullptr);  // what the failed decode allocated is gone
     int32_t version = 0;
     EXPECT_EQ(server_version(c, &version), 0);  // the connection goes on
@@ -149,20 +149,20 @@ TEST(RuntimeIntegration, RefusedAndUnknownProceduresGiveStatus10AndKeepTheConnec
     EXPECT_EQ(server_version(c, &version), kRpcProcUnavail);
     LeadArgs a;
     StatusResult r;
-    EXPECT_EQ(call(c, kProc_r_ksimwrit, xdr_lead_args, &a, xdr_status_result, &r), kRpcProcUnavail);  // not served
+    EXPECT_EQ(call(c, kProc_r_ksimwrit, xdr_LeadArgs, &a, xdr_StatusResult, &r), kRpcProcUnavail);  // not served
     char text[200];
     EXPECT_NE(std::string(rpc_client_error_text(c, "GetDAServerVersion_V1", text, sizeof text))
                   .find("GetDAServerVersion_V1: "),
               std::string::npos);
     // Still usable.
-    EXPECT_EQ(call(c, kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r), 0);
+    EXPECT_EQ(call(c, kProc_r_inisetc, xdr_LeadArgs, &a, xdr_StatusResult, &r), 0);
     EXPECT_EQ(r.status, 1);
     rpc_client_destroy(c);
 
     // A version the server does not serve.
     RpcClient* v6 = rpc_client_create("127.0.0.1", srv.port, kDatabaseProgram, 6, {5, 0});
     ASSERT_NE(v6, nullptr);
-    EXPECT_EQ(call(v6, kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r), kRpcProgVersMismatch);
+    EXPECT_EQ(call(v6, kProc_r_inisetc, xdr_LeadArgs, &a, xdr_StatusResult, &r), kRpcProgVersMismatch);
     rpc_client_destroy(v6);
 }
 
@@ -267,7 +267,7 @@ TEST(RuntimeIntegration, CreationFailuresAreReported) {
     // A null client.
     LeadArgs a;
     StatusResult r;
-    EXPECT_EQ(call(static_cast<RpcClient*>(nullptr), kProc_r_inisetc, xdr_lead_args, &a, xdr_status_result, &r),
+    EXPECT_EQ(call(static_cast<RpcClient*>(nullptr), kProc_r_inisetc, xdr_LeadArgs, &a, xdr_StatusResult, &r),
               kRpcFailed);
 }
 

@@ -372,9 +372,9 @@ TEST(HandshakeWire, RecordsMatchTheirLayouts) {
     InitDaArgs ia;
     ia.group = 10014;
     ia.start_param = 300;
-    EXPECT_EQ(encode([&](XDR* x) { return xdr_init_da_args(x, &ia); }), words({0, 10014, 300}));
+    EXPECT_EQ(encode([&](XDR* x) { return xdr_InitDaArgs(x, &ia); }), words({0, 10014, 300}));
     InitDaResult ir;
-    ASSERT_TRUE(decode(words({1, 1, 4242, 0, 1, 7}), [&](XDR* x) { return xdr_init_da_result(x, &ir); }));
+    ASSERT_TRUE(decode(words({1, 1, 4242, 0, 1, 7}), [&](XDR* x) { return xdr_InitDaResult(x, &ir); }));
     EXPECT_EQ(ir.status, 1);
     EXPECT_EQ(ir.pid.value, 4242);
     EXPECT_EQ(ir.word2.present, 0);
@@ -382,33 +382,33 @@ TEST(HandshakeWire, RecordsMatchTheirLayouts) {
 
     ClientVersionExArgs cv;
     cv.a = 17;
-    EXPECT_EQ(encode([&](XDR* x) { return xdr_client_version_ex_args(x, &cv); }), words({0, 17, 0, 0}));
+    EXPECT_EQ(encode([&](XDR* x) { return xdr_ClientVersionExArgs(x, &cv); }), words({0, 17, 0, 0}));
 
     ServerVersionResult sv;
-    ASSERT_TRUE(decode(words({1, 0x1000000C}), [&](XDR* x) { return xdr_server_version_result(x, &sv); }));
+    ASSERT_TRUE(decode(words({1, 0x1000000C}), [&](XDR* x) { return xdr_ServerVersionResult(x, &sv); }));
     EXPECT_EQ(sv.version.value, 0x1000000C);
 
     RoundTripArgs ra;
     ra.stamp = false;
     ra.tick.set(5);
-    EXPECT_EQ(encode([&](XDR* x) { return xdr_round_trip_args(x, &ra); }), words({0, 1, 5}));
+    EXPECT_EQ(encode([&](XDR* x) { return xdr_RoundTripArgs(x, &ra); }), words({0, 1, 5}));
     RoundTripResult rr;
     uint32_t sent = tick_count_ms() - 40;
-    ASSERT_TRUE(decode(words({0, 1, sent}), [&](XDR* x) { return xdr_round_trip_result(x, &rr); }));
+    ASSERT_TRUE(decode(words({0, 1, sent}), [&](XDR* x) { return xdr_RoundTripResult(x, &rr); }));
     EXPECT_GE(rr.elapsed_ms, 40u);
     EXPECT_LT(rr.elapsed_ms, 5000u);
 
     ErrmessArgs ea;
     ea.eb.set(ERRBLOCK{-4, 7, 0});
-    EXPECT_EQ(encode([&](XDR* x) { return xdr_errmess_args(x, &ea); }), words({0, 1, 0xFFFFFFFC, 7, 0}));
+    EXPECT_EQ(encode([&](XDR* x) { return xdr_ErrmessArgs(x, &ea); }), words({0, 1, 0xFFFFFFFC, 7, 0}));
     ErrmessResult er;
-    ASSERT_TRUE(decode(words({5, 0x48656C6C, 0x6F000000, 1, 5}), [&](XDR* x) { return xdr_errmess_result(x, &er); }));
+    ASSERT_TRUE(decode(words({5, 0x48656C6C, 0x6F000000, 1, 5}), [&](XDR* x) { return xdr_ErrmessResult(x, &er); }));
     EXPECT_EQ(std::string(er.text, 5), "Hello");
     EXPECT_EQ(er.length.value, 5);
     Bytes long_text = words({79});
     long_text.resize(4 + 80, 'x');
     long_text = cat(long_text, words({0}));
-    EXPECT_FALSE(decode(long_text, [&](XDR* x) { return xdr_errmess_result(x, &er); }));
+    EXPECT_FALSE(decode(long_text, [&](XDR* x) { return xdr_ErrmessResult(x, &er); }));
 }
 
 TEST(Wire, GarbageNeverDecodes) {
@@ -424,9 +424,9 @@ TEST(Wire, GarbageNeverDecodes) {
         int n = int(next() % 12);
         for (int i = 0; i < n; ++i) w(b, (next() & 1) ? next() % 4 : next());
         ErrmessResult er;
-        decode(b, [&](XDR* x) { return xdr_errmess_result(x, &er); });
+        decode(b, [&](XDR* x) { return xdr_ErrmessResult(x, &er); });
         InitDaResult ir;
-        decode(b, [&](XDR* x) { return xdr_init_da_result(x, &ir); });
+        decode(b, [&](XDR* x) { return xdr_InitDaResult(x, &ir); });
         alignas(8) unsigned char buf[64] = {};
         const int16_t types[] = {-24, -3, -22};
         decode(b, [&](XDR* x) { return xdr_value_list(x, buf, types, 3, TextMode::Allocate); });

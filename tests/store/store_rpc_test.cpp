@@ -215,9 +215,9 @@ TEST_F(RpcFixture, SingleFieldCallsAndUnknownRecords) {
     ErrmessArgs ea;
     ea.eb.set(bad.eb.value);
     ErrmessResult er;
-    ASSERT_EQ(cl.call(kProc_r_errmess, xdr_errmess_args, ea, xdr_errmess_result, er), 0);
+    ASSERT_EQ(cl.call(kProc_r_errmess, xdr_ErrmessArgs, ea, xdr_ErrmessResult, er), 0);
     EXPECT_EQ(std::string(er.text, size_t(er.length.value)), "Record 555 does not exist.");
-    cl.free(xdr_errmess_result, er);
+    cl.free(xdr_ErrmessResult, er);
     cl.free(xdr_Db2longResult, bad);
 
     // A short write of a value that does not fit a short.

@@ -193,6 +193,11 @@ VQ34_API int32_t GETFLDNAMS(int32_t* recid, int32_t a, const uint8_t* list, int3
 VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b,
                                   int32_t c, int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names,
                                   int16_t* list16, int32_t* tail);
+/* ---- Database services ---- */
+/* A diagnostic call: sends two numbers and a text (at most 65,536 bytes) to
+   the thread's current (else default) server, which shows them in its log.
+   1 when the server answered, 0 when the call could not be made or failed. */
+VQ34_API int32_t print_test(uint32_t a, uint32_t b, const char* text);
 /* VQ34_DATA_END */
 
 #ifdef __cplusplus

@@ -8,12 +8,16 @@
 // gives `struct ClientVersionArgs { int32_t lead = 0; int32_t a = 0; int32_t b = 0; };`
 // and `bool_t xdr_ClientVersionArgs(XDR*, ClientVersionArgs*)`, coding the
 // members in the order of the row. Member kinds and their wire form:
-//   lead          the leading word of an argument record (rpc: xdr_lead)
+//   lead          the leading word of an argument record (xdr_lead)
 //   long, short   int32_t, int16_t (4 bytes each on the wire)
+//   ulong         uint32_t
+//   text          char*, a zero-terminated text as an XDR string; decoding
+//                 takes at most kRecordTextMax bytes and allocates (the free
+//                 pass frees it)
 //   errblock      ERRBLOCK (short code, long arg1, long arg2)
 //   opt_long, opt_short, opt_errblock
 //                 optional data: a flag word, then the item when present
-// Records that own memory, carry value lists or texts are written by hand.
+// Records with value lists or other irregular parts are written by hand.
 #pragma once
 
 #include <rpc/types.h>
@@ -23,7 +27,14 @@
 
 #include "proto/wire.h"
 
+namespace vq34 {
+// Longest text a generated record's decoder accepts.
+constexpr u_int kRecordTextMax = 64 * 1024;
+}  // namespace vq34
+
 #define VQ34_RECORD_MEMBER_lead(n) int32_t n = 0;
+#define VQ34_RECORD_MEMBER_ulong(n) uint32_t n = 0;
+#define VQ34_RECORD_MEMBER_text(n) char* n = nullptr;
 #define VQ34_RECORD_MEMBER_long(n) int32_t n = 0;
 #define VQ34_RECORD_MEMBER_short(n) int16_t n = 0;
 #define VQ34_RECORD_MEMBER_errblock(n) ERRBLOCK n{};
@@ -32,6 +43,8 @@
 #define VQ34_RECORD_MEMBER_opt_errblock(n) ::vq34::Opt<ERRBLOCK> n;
 
 #define VQ34_RECORD_CODE_lead(n) &&::vq34::xdr_lead(x, &r->n)
+#define VQ34_RECORD_CODE_ulong(n) &&xdr_u_int(x, &r->n)
+#define VQ34_RECORD_CODE_text(n) &&xdr_string(x, &r->n, ::vq34::kRecordTextMax)
 #define VQ34_RECORD_CODE_long(n) &&xdr_int32_t(x, &r->n)
 #define VQ34_RECORD_CODE_short(n) &&xdr_int16_t(x, &r->n)
 #define VQ34_RECORD_CODE_errblock(n) &&::vq34::xdr_errblock(x, &r->n)
@@ -39,13 +52,29 @@
 #define VQ34_RECORD_CODE_opt_short(n) &&::vq34::xdr_opt_short(x, &r->n)
 #define VQ34_RECORD_CODE_opt_errblock(n) &&::vq34::xdr_opt_errblock(x, &r->n)
 
+// The free pass: only texts own memory.
+#define VQ34_RECORD_FREE_lead(n)
+#define VQ34_RECORD_FREE_long(n)
+#define VQ34_RECORD_FREE_ulong(n)
+#define VQ34_RECORD_FREE_short(n)
+#define VQ34_RECORD_FREE_errblock(n)
+#define VQ34_RECORD_FREE_opt_long(n)
+#define VQ34_RECORD_FREE_opt_short(n)
+#define VQ34_RECORD_FREE_opt_errblock(n)
+#define VQ34_RECORD_FREE_text(n) xdr_string(x, &r->n, ~0u);
+
 #define VQ34_RECORD_DECLARE(kind, name) VQ34_RECORD_MEMBER_##kind(name)
 #define VQ34_RECORD_CODE(kind, name) VQ34_RECORD_CODE_##kind(name)
+#define VQ34_RECORD_RELEASE(kind, name) VQ34_RECORD_FREE_##kind(name)
 
-#define VQ34_RECORD(Name, coder, MEMBERS)                                  \
-    struct Name {                                                          \
-        MEMBERS(VQ34_RECORD_DECLARE)                                       \
-    };                                                                     \
-    inline bool_t coder(XDR* x, Name* r) {                                 \
-        return x->x_op == XDR_FREE || (true MEMBERS(VQ34_RECORD_CODE));    \
+#define VQ34_RECORD(Name, coder, MEMBERS)                 \
+    struct Name {                                         \
+        MEMBERS(VQ34_RECORD_DECLARE)                      \
+    };                                                    \
+    inline bool_t coder(XDR* x, Name* r) {                \
+        if (x->x_op == XDR_FREE) {                        \
+            MEMBERS(VQ34_RECORD_RELEASE)                  \
+            return TRUE;                                  \
+        }                                                 \
+        return true MEMBERS(VQ34_RECORD_CODE);            \
     }

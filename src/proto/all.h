@@ -1,6 +1,9 @@
 // Every procedure descriptor of the protocol, family by family.
 #pragma once
 
+#include "proto/data_fields.h"
+#include "proto/data_names.h"
+#include "proto/data_occs.h"
 #include "proto/data_values.h"
 #include "proto/descriptor.h"
 #include "proto/handshake.h"
@@ -8,6 +11,7 @@
 
 namespace vq34::proto {
 
-using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures>::type;
+using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, NameProcedures,
+                                FieldProcedures, OccurrenceProcedures>::type;
 
 }  // namespace vq34::proto

@@ -14,14 +14,16 @@ namespace {
 
 using FH = std::function<Outcome(Request&, FieldArgs&, FieldResult&)>;
 
-Handler field_read(uint32_t proc, bool_t (*xa)(XDR*, FieldArgs*), bool_t (*xr)(XDR*, FieldResult*), int16_t type) {
-    return make_handler<FieldArgs, FieldResult>(
-        proc, xa, xr,
+template <class P>
+Handler field_read(int16_t type) {
+    // DB2CHBF reads the field as text of the size the caller gives.
+    constexpr bool chbf = std::is_same_v<P, proto::Db2chbf>;
+    return serve<P>(
         FH([=](Request&, FieldArgs& a, FieldResult& r) {
             Value v;
             v.type = type;
             int text_size = store::kMaxTextLen;
-            if (proc == kProcDb2chbf) {
+            if (chbf) {
                 v.type = -22;
                 text_size = a.value.s;
             }
@@ -53,13 +55,13 @@ Handler field_read(uint32_t proc, bool_t (*xa)(XDR*, FieldArgs*), bool_t (*xr)(X
         [=](Recorder& rec, const FieldArgs& a) {
             rec.num("recid", a.recid);
             rec.num("ftag", a.ftag);
-            if (proc == kProcDb2chbf) rec.num("size", a.value.s);
+            if (chbf) rec.num("size", a.value.s);
         });
 }
 
-Handler field_write(uint32_t proc, bool_t (*xa)(XDR*, FieldArgs*), int16_t type) {
-    return make_handler<FieldArgs, FieldResult>(
-        proc, xa, xdr_FieldWriteResult,
+template <class P>
+Handler field_write(int16_t type) {
+    return serve<P>(
         FH([=](Request&, FieldArgs& a, FieldResult& r) {
             Value v;
             v.type = type;
@@ -98,26 +100,26 @@ Handler field_write(uint32_t proc, bool_t (*xa)(XDR*, FieldArgs*), int16_t type)
 }
 
 Registration g_handlers{{
-    field_read(kProcDb2shrt, xdr_FieldReadArgs, xdr_Db2shrtResult, -3),
-    field_read(kProcDb2long, xdr_FieldReadArgs, xdr_Db2longResult, -4),
-    field_read(kProcDb2real, xdr_FieldReadArgs, xdr_Db2realResult, -5),
-    field_read(kProcDb2dubl, xdr_FieldReadArgs, xdr_Db2dublResult, -6),
-    field_read(kProcDb2time, xdr_FieldReadArgs, xdr_Db2longResult, -7),
-    field_read(kProcDb2xtim, xdr_FieldReadArgs, xdr_Db2pairResult, -8),
-    field_read(kProcDb2reid, xdr_FieldReadArgs, xdr_Db2longResult, -1),
-    field_read(kProcDb2idft, xdr_FieldReadArgs, xdr_Db2idftResult, -2),
-    field_read(kProcDb2chbf, xdr_Db2chbfArgs, xdr_Db2chbfResult, -22),
-    field_write(kProcShrt2db, xdr_Shrt2dbArgs, -3),
-    field_write(kProcLong2db, xdr_Long2dbArgs, -4),
-    field_write(kProcReal2db, xdr_Dubl2dbArgs, -6),
-    field_write(kProcRealadd2db, xdr_Realadd2dbArgs, -5),
-    field_write(kProcDubl2db, xdr_Dubl2dbArgs, -6),
-    field_write(kProcDubladd2db, xdr_Dubladd2dbArgs, -6),
-    field_write(kProcTime2db, xdr_Long2dbArgs, -7),
-    field_write(kProcXtim2db, xdr_Xtim2dbArgs, -8),
-    field_write(kProcReid2db, xdr_Long2dbArgs, -1),
-    field_write(kProcIdft2db, xdr_Idft2dbArgs, -2),
-    field_write(kProcChbf2db, xdr_Chbf2dbArgs, -22),
+    field_read<proto::Db2shrt>(-3),
+    field_read<proto::Db2long>(-4),
+    field_read<proto::Db2real>(-5),
+    field_read<proto::Db2dubl>(-6),
+    field_read<proto::Db2time>(-7),
+    field_read<proto::Db2xtim>(-8),
+    field_read<proto::Db2reid>(-1),
+    field_read<proto::Db2idft>(-2),
+    field_read<proto::Db2chbf>(-22),
+    field_write<proto::Shrt2db>(-3),
+    field_write<proto::Long2db>(-4),
+    field_write<proto::Real2db>(-6),
+    field_write<proto::Realadd2db>(-5),
+    field_write<proto::Dubl2db>(-6),
+    field_write<proto::Dubladd2db>(-6),
+    field_write<proto::Time2db>(-7),
+    field_write<proto::Xtim2db>(-8),
+    field_write<proto::Reid2db>(-1),
+    field_write<proto::Idft2db>(-2),
+    field_write<proto::Chbf2db>(-22),
 }};
 
 }  // namespace

@@ -29,9 +29,9 @@ using LH = std::function<Outcome(Request&, NameArgs&, LongResult&)>;
 
 // DECODNAM (150), DECODALIASNAM (368), DECODRAF (151), DECODALIASRAF (369),
 // DECON2F (152), DECODFT (149).
-Handler decode_handler(uint32_t proc, bool_t (*xr)(XDR*, DecodeResult*), int what) {
-    return make_handler<NameArgs, DecodeResult>(
-        proc, xdr_NameArgs, xr,
+template <class P>
+Handler decode_handler(int what) {
+    return serve<P>(
         NH([=](Request&, NameArgs& a, DecodeResult& r) {
             std::string name = name_of(a);
             ERRBLOCK e{};
@@ -65,9 +65,9 @@ Handler decode_handler(uint32_t proc, bool_t (*xr)(XDR*, DecodeResult*), int wha
 }
 
 // NAME2RECID (196), FTNAME2FT (164).
-Handler long_name_handler(uint32_t proc, bool field) {
-    return make_handler<NameArgs, LongResult>(
-        proc, xdr_NameArgs, xdr_LongResult,
+template <class P>
+Handler long_name_handler(bool field) {
+    return serve<P>(
         LH([=](Request&, NameArgs& a, LongResult& r) {
             std::string name = name_of(a);
             r.value = field ? db().find_field_tag(name) : db().find_record(name);
@@ -106,10 +106,9 @@ std::string rec_name_for(int32_t id, bool lname) {
 
 // GETFTDB (169/372), GETNMFDB (175/374), GETN2FDB (173/373).
 using BH = std::function<Outcome(Request&, IdArgs&, BlockResult&)>;
-Handler block_handler(uint32_t proc, bool_t (*xa)(XDR*, IdArgs*), bool_t (*xr)(XDR*, BlockResult*), int names,
-                      bool lname) {
-    return make_handler<IdArgs, BlockResult>(
-        proc, xa, xr,
+template <class P>
+Handler block_handler(int names, bool lname) {
+    return serve<P>(
         BH([=](Request&, IdArgs& a, BlockResult& r) {
             const size_t w = lname ? kNameLenLong : kNameLen;
             const int32_t id = a.v[0], ft = a.v[1];
@@ -150,9 +149,9 @@ Handler block_handler(uint32_t proc, bool_t (*xa)(XDR*, IdArgs*), bool_t (*xr)(X
 }
 
 // GETNAMDB (174/370).
-Handler getnamdb(uint32_t proc, bool_t (*xr)(XDR*, GetNamResult*), bool lname) {
-    return make_handler<GetNamArgs, GetNamResult>(
-        proc, xdr_GetNamArgs, xr,
+template <class P>
+Handler getnamdb(bool lname) {
+    return serve<P>(
         std::function<Outcome(Request&, GetNamArgs&, GetNamResult&)>([=](Request&, GetNamArgs& a, GetNamResult& r) {
             const size_t w = lname ? kNameLenLong : kNameLen;
             int32_t id = a.recid.present ? a.recid.value : 0;
@@ -175,9 +174,9 @@ Handler getnamdb(uint32_t proc, bool_t (*xr)(XDR*, GetNamResult*), bool lname) {
 // Outputs per field: tag, data type (first 16-bit list), 1 when the field
 // repeats (byte list), name, occurrence count (second 16-bit list); the
 // trailing value is the number of fields of the definition.
-Handler getfldnams(uint32_t proc, bool_t (*xr)(XDR*, GetFldNamsResult*), bool lname) {
-    return make_handler<GetFldNamsArgs, GetFldNamsResult>(
-        proc, xdr_GetFldNamsArgs, xr,
+template <class P>
+Handler getfldnams(bool lname) {
+    return serve<P>(
         std::function<Outcome(Request&, GetFldNamsArgs&, GetFldNamsResult&)>(
             [=](Request&, GetFldNamsArgs& a, GetFldNamsResult& r) {
                 const size_t w = lname ? kNameLenLong : kNameLen;
@@ -224,16 +223,15 @@ Handler getfldnams(uint32_t proc, bool_t (*xr)(XDR*, GetFldNamsResult*), bool ln
 }
 
 Registration g_handlers{{
-    long_name_handler(kProcName2recid, false),
-    long_name_handler(kProcFtname2ft, true),
-    decode_handler(kProcDecodnam, xdr_DecodeResult1, 0),
-    decode_handler(kProcDecodaliasnam, xdr_DecodeResult2, 1),
-    decode_handler(kProcDecodraf, xdr_DecodeResult2, 2),
-    decode_handler(kProcDecodaliasraf, xdr_DecodeResult2, 2),
-    decode_handler(kProcDecon2f, xdr_DecodeResult3, 3),
-    decode_handler(kProcDecodft, xdr_DecodeResult1, 4),
-    make_handler<Names2RecidsArgs, Names2RecidsResult>(
-        kProcNames2recids, xdr_Names2RecidsArgs, xdr_Names2RecidsResult,
+    long_name_handler<proto::Name2recid>(false),
+    long_name_handler<proto::Ftname2ft>(true),
+    decode_handler<proto::Decodnam>(0),
+    decode_handler<proto::Decodaliasnam>(1),
+    decode_handler<proto::Decodraf>(2),
+    decode_handler<proto::Decodaliasraf>(2),
+    decode_handler<proto::Decon2f>(3),
+    decode_handler<proto::Decodft>(4),
+    serve<proto::Names2recids>(
         std::function<Outcome(Request&, Names2RecidsArgs&, Names2RecidsResult&)>(
             [](Request&, Names2RecidsArgs& a, Names2RecidsResult& r) {
                 u_int n = a.names.count;
@@ -254,8 +252,7 @@ Registration g_handlers{{
             for (u_int i = 0; i < a.names.count; ++i)
                 if (a.names.ptr[i]) rec.text("name" + std::to_string(i + 1), a.names.ptr[i]);
         }),
-    make_handler<IdArgs, DecodeH34IdResult>(
-        kProcDecodeh34id, xdr_IdArgs1, xdr_DecodeH34IdResult,
+    serve<proto::Decodeh34id>(
         std::function<Outcome(Request&, IdArgs&, DecodeH34IdResult&)>(
             [](Request&, IdArgs& a, DecodeH34IdResult& r) {
                 // A history identifier is the record identifier of the record
@@ -269,35 +266,32 @@ Registration g_handlers{{
                 return kReply;
             }),
         rec_ids),
-    make_handler<IdArgs, ErrResult>(kProcChrecid, xdr_IdArgs2, xdr_ErrResult,
-                                    std::function<Outcome(Request&, IdArgs&, ErrResult&)>(
-                                        [](Request&, IdArgs& a, ErrResult& r) {
-                                            r.eb.set(db().change_record_id(a.v[0], a.v[1]));
-                                            return kReply;
-                                        }),
-                                    rec_ids),
-    make_handler<IdArgs, LongResult>(kProcDefinid, xdr_IdArgs1, xdr_LongResult,
-                                     IH([](Request&, IdArgs& a, LongResult& r) {
-                                         r.value = db().definition_of(a.v[0]);
-                                         return kReply;
-                                     }),
-                                     rec_ids),
-    make_handler<IdArgs, LongResult>(kProcRecidmax, xdr_IdArgs0, xdr_LongResult,
-                                     IH([](Request&, IdArgs&, LongResult& r) {
-                                         r.value = db().max_record_id();
-                                         return kReply;
-                                     }),
-                                     rec_ids),
-    getnamdb(kProcGetnamdb, xdr_GetNamResult24, false),
-    getnamdb(kProcGetnamdbL, xdr_GetNamResult256, true),
-    block_handler(kProcGetftdb, xdr_IdArgs2, xdr_BlockResult30, 1, false),
-    block_handler(kProcGetftdbL, xdr_IdArgs2, xdr_BlockResult262, 1, true),
-    block_handler(kProcGetnmfdb, xdr_IdArgs2, xdr_BlockResult55, 2, false),
-    block_handler(kProcGetnmfdbL, xdr_IdArgs2, xdr_BlockResult519, 2, true),
-    block_handler(kProcGetn2fdb, xdr_IdArgs3, xdr_BlockResult74, 3, false),
-    block_handler(kProcGetn2fdbL, xdr_IdArgs3, xdr_BlockResult770, 3, true),
-    getfldnams(kProcGetfldnams, xdr_GetFldNamsResult24, false),
-    getfldnams(kProcGetfldnamsL, xdr_GetFldNamsResult256, true),
+    serve<proto::Chrecid>(
+        [](Request&, IdArgs& a, ErrResult& r) {
+            r.eb.set(db().change_record_id(a.v[0], a.v[1]));
+            return kReply;
+        },
+        rec_ids),
+    serve<proto::Definid>(IH([](Request&, IdArgs& a, LongResult& r) {
+                              r.value = db().definition_of(a.v[0]);
+                              return kReply;
+                          }),
+                          rec_ids),
+    serve<proto::Recidmax>(IH([](Request&, IdArgs&, LongResult& r) {
+                               r.value = db().max_record_id();
+                               return kReply;
+                           }),
+                           rec_ids),
+    getnamdb<proto::Getnamdb>(false),
+    getnamdb<proto::GetnamdbL>(true),
+    block_handler<proto::Getftdb>(1, false),
+    block_handler<proto::GetftdbL>(1, true),
+    block_handler<proto::Getnmfdb>(2, false),
+    block_handler<proto::GetnmfdbL>(2, true),
+    block_handler<proto::Getn2fdb>(3, false),
+    block_handler<proto::Getn2fdbL>(3, true),
+    getfldnams<proto::Getfldnams>(false),
+    getfldnams<proto::GetfldnamsL>(true),
 }};
 
 }  // namespace

@@ -45,9 +45,9 @@ void rec_occ(Recorder& rec, const OccArgs& a, bool sizes) {
 using OH = std::function<Outcome(Request&, OccArgs&, OccResult&)>;
 
 // RDBOCCS (211, 329) and IRDBOCCS (184, 331).
-Handler occ_read(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool_t (*xr)(XDR*, OccResult*), bool ex, bool each) {
-    return make_handler<OccArgs, OccResult>(
-        proc, xa, xr,
+template <class P>
+Handler occ_read(bool ex, bool each) {
+    return serve<P>(
         OH([=](Request&, OccArgs& a, OccResult& r) {
             if (ex && version() < 9) return kNoProcedure;
             Scratch& s = scratch();
@@ -84,8 +84,9 @@ Handler occ_read(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool_t (*xr)(XDR*,
 }
 
 // WDBOCCS (231) and IWDBOCCS (185).
-Handler occ_write(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool each) {
-    auto serve = [=](OccArgs& a, int16_t* done, ERRBLOCK* e, Scratch& s) {
+template <class P>
+Handler occ_write(bool each) {
+    auto write = [=](OccArgs& a, int16_t* done, ERRBLOCK* e, Scratch& s) {
         *done = 0;
         *e = check_one_type(a.type, false);
         if (e->code) return;
@@ -105,23 +106,18 @@ Handler occ_write(uint32_t proc, bool_t (*xa)(XDR*, OccArgs*), bool each) {
             rec_value(r, int(i), a.type, static_cast<char*>(a.occ.buf) + i * es);
     };
     // IWDBOCCS answers with the per-occurrence blocks too, WDBOCCS with the plain write result.
-    auto handler = [=](auto xr, auto* result_type) {
-        using R = std::remove_pointer_t<decltype(result_type)>;
-        return make_handler<OccArgs, R>(proc, xa, xr,
-                                        std::function<Outcome(Request&, OccArgs&, R&)>([=](Request&, OccArgs& a, R& r) {
-                                            Scratch& s = scratch();
-                                            int16_t done = 0;
-                                            ERRBLOCK e{};
-                                            serve(a, &done, &e, s);
-                                            r.done.set(done);
-                                            r.eb.set(e);
-                                            if constexpr (std::is_same_v<R, OccResult>) set_ebs(r.ebs, s);
-                                            return kReply;
-                                        }),
-                                        rec);
-    };
-    if (each) return handler(xdr_IwdboccsResult, static_cast<OccResult*>(nullptr));
-    return handler(xdr_DoneResult, static_cast<DoneResult*>(nullptr));
+    using R = typename P::Result;
+    return serve<P>(std::function<Outcome(Request&, OccArgs&, R&)>([=](Request&, OccArgs& a, R& r) {
+                        Scratch& s = scratch();
+                        int16_t done = 0;
+                        ERRBLOCK e{};
+                        write(a, &done, &e, s);
+                        r.done.set(done);
+                        r.eb.set(e);
+                        if constexpr (std::is_same_v<R, OccResult>) set_ebs(r.ebs, s);
+                        return kReply;
+                    }),
+                    rec);
 }
 
 using XH = std::function<Outcome(Request&, XOccArgs&, XOccResult&)>;
@@ -133,9 +129,9 @@ void rec_xocc(Recorder& rec, const XOccArgs& a, bool sizes) {
 }
 
 // XRDBOCCS (236, 332).
-Handler xocc_read(uint32_t proc, bool_t (*xa)(XDR*, XOccArgs*), bool ex) {
-    return make_handler<XOccArgs, XOccResult>(
-        proc, xa, xdr_XrdboccsResult,
+template <class P>
+Handler xocc_read(bool ex) {
+    return serve<P>(
         XH([=](Request&, XOccArgs& a, XOccResult& r) {
             if (ex && version() < 9) return kNoProcedure;
             Scratch& s = scratch();
@@ -169,8 +165,7 @@ Handler xocc_read(uint32_t proc, bool_t (*xa)(XDR*, XOccArgs*), bool ex) {
 
 // XWDBOCCS (241).
 Handler xocc_write() {
-    return make_handler<XOccArgs, XOccResult>(
-        kProcXwdboccs, xdr_XwdboccsArgs, xdr_XwdboccsResult,
+    return serve<proto::Xwdboccs>(
         XH([](Request&, XOccArgs& a, XOccResult& r) {
             Scratch& s = scratch();
             const int n = int(a.types.count);
@@ -205,9 +200,9 @@ void rec_mocc(Recorder& rec, const MOccArgs& a, bool sizes) {
 }
 
 // MRDBOCCS (192, 330).
-Handler mocc_read(uint32_t proc, bool_t (*xa)(XDR*, MOccArgs*), bool ex) {
-    return make_handler<MOccArgs, MOccResult>(
-        proc, xa, xdr_MrdboccsResult,
+template <class P>
+Handler mocc_read(bool ex) {
+    return serve<P>(
         MH([=](Request&, MOccArgs& a, MOccResult& r) {
             if (ex && version() < 9) return kNoProcedure;
             Scratch& s = scratch();
@@ -246,8 +241,7 @@ Handler mocc_read(uint32_t proc, bool_t (*xa)(XDR*, MOccArgs*), bool ex) {
 
 // MWDBOCCS (194).
 Handler mocc_write() {
-    return make_handler<MOccArgs, MOccResult>(
-        kProcMwdboccs, xdr_MwdboccsArgs, xdr_MwdboccsResult,
+    return serve<proto::Mwdboccs>(
         MH([](Request&, MOccArgs& a, MOccResult& r) {
             const int n = a.count;
             int16_t done = 0, failed = 0;
@@ -269,8 +263,7 @@ Handler mocc_write() {
 
 // DELOCCS (257).
 Handler deloccs() {
-    return make_handler<DelOccArgs, DoneResult>(
-        kProcDeloccs, xdr_DeloccsArgs, xdr_DoneResult,
+    return serve<proto::Deloccs>(
         std::function<Outcome(Request&, DelOccArgs&, DoneResult&)>([](Request&, DelOccArgs& a, DoneResult& r) {
             int16_t done = 0;
             ERRBLOCK e = (a.first < 1 || a.last < a.first || a.last > store::kMaxOccurrences)
@@ -288,8 +281,7 @@ Handler deloccs() {
 // field, then write value i into field tag i (0: the field itself) of the
 // first new occurrence. Outputs: first new occurrence, new count, values written.
 Handler insoccs() {
-    return make_handler<InsOccArgs, InsOccResult>(
-        kProcInsoccs, xdr_InsoccsArgs, xdr_InsoccsResult,
+    return serve<proto::Insoccs>(
         std::function<Outcome(Request&, InsOccArgs&, InsOccResult&)>([](Request&, InsOccArgs& a, InsOccResult& r) {
             if (version() < 7) return kNoProcedure;
             const int n = a.n;
@@ -320,17 +312,17 @@ Handler insoccs() {
 }
 
 Registration g_handlers{{
-    occ_read(kProcRdboccs, xdr_RdboccsArgs, xdr_RdboccsResult, false, false),
-    occ_read(kProcRdboccsEx, xdr_RdboccsExArgs, xdr_RdboccsExResult, true, false),
-    occ_read(kProcIrdboccs, xdr_IrdboccsArgs, xdr_IrdboccsResult, false, true),
-    occ_read(kProcIrdboccsEx, xdr_IrdboccsExArgs, xdr_IrdboccsResult, true, true),
-    occ_write(kProcWdboccs, xdr_WdboccsArgs, false),
-    occ_write(kProcIwdboccs, xdr_IwdboccsArgs, true),
-    xocc_read(kProcXrdboccs, xdr_XrdboccsArgs, false),
-    xocc_read(kProcXrdboccsEx, xdr_XrdboccsExArgs, true),
+    occ_read<proto::Rdboccs>(false, false),
+    occ_read<proto::RdboccsEx>(true, false),
+    occ_read<proto::Irdboccs>(false, true),
+    occ_read<proto::IrdboccsEx>(true, true),
+    occ_write<proto::Wdboccs>(false),
+    occ_write<proto::Iwdboccs>(true),
+    xocc_read<proto::Xrdboccs>(false),
+    xocc_read<proto::XrdboccsEx>(true),
     xocc_write(),
-    mocc_read(kProcMrdboccs, xdr_MrdboccsArgs, false),
-    mocc_read(kProcMrdboccsEx, xdr_MrdboccsExArgs, true),
+    mocc_read<proto::Mrdboccs>(false),
+    mocc_read<proto::MrdboccsEx>(true),
     mocc_write(),
     deloccs(),
     insoccs(),

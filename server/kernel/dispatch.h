@@ -75,7 +75,7 @@ private:
 
 struct Handler {
     uint32_t proc = 0;
-    // Decodes, runs, replies and frees (built by make_handler).
+    // Decodes, runs, replies and frees (built by serve<P>).
     std::function<void(Request&)> serve;
 };
 
@@ -85,6 +85,9 @@ bool decode_args(Request& rq, xdrproc_t xargs, void* args, const std::function<v
 // Replies according to the outcome and frees args and result.
 void finish(Request& rq, Outcome o, xdrproc_t xargs, void* args, xdrproc_t xres, void* res);
 
+namespace detail {
+// The handler of a procedure number with its argument and result coders;
+// the families name a procedure by its descriptor through serve<P>.
 template <class A, class R>
 Handler make_handler(uint32_t proc, bool_t (*xargs)(XDR*, A*), bool_t (*xres)(XDR*, R*),
                      std::function<Outcome(Request&, A&, R&)> fn,
@@ -105,13 +108,14 @@ Handler make_handler(uint32_t proc, bool_t (*xargs)(XDR*, A*), bool_t (*xres)(XD
     };
     return h;
 }
+}  // namespace detail
 
 // The handler of procedure P (its descriptor gives the number and coders).
 template <class P>
 Handler serve(std::function<Outcome(Request&, typename P::Args&, typename P::Result&)> fn,
               std::function<void(Recorder&, const typename P::Args&)> rec = {}) {
-    return make_handler<typename P::Args, typename P::Result>(P::number, P::args_coder, P::result_coder,
-                                                              std::move(fn), std::move(rec));
+    return detail::make_handler<typename P::Args, typename P::Result>(P::number, P::args_coder, P::result_coder,
+                                                                      std::move(fn), std::move(rec));
 }
 
 // Adds handlers to the table (static objects of the handler files). A

@@ -7,16 +7,12 @@
 namespace vq34 {
 namespace {
 
-using FieldArgsCoder = bool_t (*)(XDR*, FieldArgs*);
-using FieldResultCoder = bool_t (*)(XDR*, FieldResult*);
-
-// Frame, one remote call, copy-out. `prepare` fills the argument record's
-// value (writes) or the result's capacity (DB2CHBF); `out` copies the read
-// value. The record identifier is stripped by the frame; *index keeps its
-// server index.
-template <class Prep, class Out>
-void field_call(uint32_t proc, FieldArgsCoder xa, FieldResultCoder xr, int32_t recid, int32_t ftag, ERRBLOCK* eb,
-                int16_t* index, Prep&& prepare, Out&& out) {
+// Frame, one remote call of P, copy-out. `prepare` fills the argument
+// record's value (writes) or the result's capacity (DB2CHBF); `out` copies
+// the read value. The record identifier is stripped by the frame; *index
+// keeps its server index.
+template <class P, class Prep, class Out>
+void field_call(int32_t recid, int32_t ftag, ERRBLOCK* eb, int16_t* index, Prep&& prepare, Out&& out) {
     // Without an error block the outcome could not be reported: the frame
     // refuses the call (last error -3) rather than read or write unseen.
     int16_t idx = 0;
@@ -27,11 +23,10 @@ void field_call(uint32_t proc, FieldArgsCoder xa, FieldResultCoder xr, int32_t r
     a.ftag = ftag;
     prepare(a);
     FieldResult r;
-    const xdrproc_t xres = reinterpret_cast<xdrproc_t>(xr);
-    if (data::call(proc, reinterpret_cast<xdrproc_t>(xa), &a, xres, &r, sizeof r, [&] { r.value.s = a.value.s; })) {
+    if (data::call_prepared<P>(a, r, [&] { r.value.s = a.value.s; })) {
         if (r.present) out(r.value);
         data::copy_eb(r.eb, eb);
-        data::call_end(xres, &r);
+        data::call_end<P>(r);
     }
     DaFinishCall(eb);
 }
@@ -52,33 +47,28 @@ bool no_target(const void* value, ERRBLOCK* eb) {
 }
 
 // A read of one scalar member of the value.
-template <class T>
-void read_field(uint32_t proc, FieldResultCoder xr, int32_t recid, int32_t ftag, T* value, ERRBLOCK* eb,
-                T FieldValue::*member) {
+template <class P, class T>
+void read_field(int32_t recid, int32_t ftag, T* value, ERRBLOCK* eb, T FieldValue::*member) {
     if (no_target(value, eb)) return;
-    field_call(proc, xdr_FieldReadArgs, xr, recid, ftag, eb, nullptr, no_prep,
-               [&](const FieldValue& v) { read_into(value, v.*member); });
+    field_call<P>(recid, ftag, eb, nullptr, no_prep, [&](const FieldValue& v) { read_into(value, v.*member); });
 }
 
 // A write of one scalar member of the value.
-template <class T>
-void write_field(uint32_t proc, FieldArgsCoder xa, int32_t recid, int32_t ftag, ERRBLOCK* eb, T FieldValue::*member,
-                 T value) {
-    field_call(proc, xa, xdr_FieldWriteResult, recid, ftag, eb, nullptr, [&](FieldArgs& a) { a.value.*member = value; },
-               no_out);
+template <class P, class T>
+void write_field(int32_t recid, int32_t ftag, ERRBLOCK* eb, T FieldValue::*member, T value) {
+    field_call<P>(recid, ftag, eb, nullptr, [&](FieldArgs& a) { a.value.*member = value; }, no_out);
 }
 
 // A write of a value passed by address: absent (not present) when null,
 // else `set` fills the argument's value from it.
-template <class T, class Set>
-void write_given(uint32_t proc, FieldArgsCoder xa, int32_t recid, int32_t ftag, ERRBLOCK* eb, const T* value,
-                 Set&& set) {
-    field_call(proc, xa, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-               [&](FieldArgs& a) {
-                   a.present = value != nullptr;
-                   if (value) set(a.value, *value);
-               },
-               no_out);
+template <class P, class T, class Set>
+void write_given(int32_t recid, int32_t ftag, ERRBLOCK* eb, const T* value, Set&& set) {
+    field_call<P>(recid, ftag, eb, nullptr,
+                  [&](FieldArgs& a) {
+                      a.present = value != nullptr;
+                      if (value) set(a.value, *value);
+                  },
+                  no_out);
 }
 
 }  // namespace
@@ -96,24 +86,24 @@ extern "C" {
     }
 
 VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(read_field(kProcDb2shrt, xdr_Db2shrtResult, recid, ftag, value, eb, &FieldValue::s))
+    VQ34_GUARD(read_field<proto::Db2shrt>(recid, ftag, value, eb, &FieldValue::s))
 }
 VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(read_field(kProcDb2long, xdr_Db2longResult, recid, ftag, value, eb, &FieldValue::l))
+    VQ34_GUARD(read_field<proto::Db2long>(recid, ftag, value, eb, &FieldValue::l))
 }
 VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb) {
-    VQ34_GUARD(read_field(kProcDb2real, xdr_Db2realResult, recid, ftag, value, eb, &FieldValue::f))
+    VQ34_GUARD(read_field<proto::Db2real>(recid, ftag, value, eb, &FieldValue::f))
 }
 VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb) {
-    VQ34_GUARD(read_field(kProcDb2dubl, xdr_Db2dublResult, recid, ftag, value, eb, &FieldValue::d))
+    VQ34_GUARD(read_field<proto::Db2dubl>(recid, ftag, value, eb, &FieldValue::d))
 }
 VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
-    VQ34_GUARD(read_field(kProcDb2time, xdr_Db2longResult, recid, ftag, value, eb, &FieldValue::l))
+    VQ34_GUARD(read_field<proto::Db2time>(recid, ftag, value, eb, &FieldValue::l))
 }
 VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb) {
     if (no_target(value, eb)) return;
-    VQ34_GUARD(field_call(kProcDb2xtim, xdr_FieldReadArgs, xdr_Db2pairResult, recid, ftag, eb, nullptr, no_prep,
-                          [&](const FieldValue& v) { read_into(value, XTS{v.pair[0], v.pair[1]}); }))
+    VQ34_GUARD(field_call<proto::Db2xtim>(recid, ftag, eb, nullptr, no_prep,
+                                          [&](const FieldValue& v) { read_into(value, XTS{v.pair[0], v.pair[1]}); }))
 }
 VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb) {
     if (no_target(value, eb)) return;
@@ -121,11 +111,11 @@ VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb)
         int16_t index = 0;
         int32_t got = 0;
         bool have = false;
-        field_call(kProcDb2reid, xdr_FieldReadArgs, xdr_Db2longResult, recid, ftag, eb, &index, no_prep,
-                   [&](const FieldValue& v) {
-                       got = v.l;
-                       have = true;
-                   });
+        field_call<proto::Db2reid>(recid, ftag, eb, &index, no_prep,
+                                   [&](const FieldValue& v) {
+                                       got = v.l;
+                                       have = true;
+                                   });
         if (have && value) *value = data::embed(got, index);
     })
 }
@@ -134,11 +124,11 @@ VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOC
     VQ34_GUARD({
         int16_t index = 0;
         bool have = false;
-        field_call(kProcDb2idft, xdr_FieldReadArgs, xdr_Db2idftResult, recid, ftag, eb, &index, no_prep,
-                   [&](const FieldValue& v) {
-                       read_into(value, DA_RECID_PAIR{v.pair[0], v.pair[1]});
-                       have = true;
-                   });
+        field_call<proto::Db2idft>(recid, ftag, eb, &index, no_prep,
+                                   [&](const FieldValue& v) {
+                                       read_into(value, DA_RECID_PAIR{v.pair[0], v.pair[1]});
+                                       have = true;
+                                   });
         // Only a pair that came back gets the server index: after a failed
         // call the caller's value is left as it was.
         if (have && value && index) value->recid = data::embed(value->recid, index);
@@ -150,40 +140,40 @@ VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, E
             if (eb) eb->code = DA_ARGUMENT_OUT_OF_RANGE;
             return;
         }
-        field_call(kProcDb2chbf, xdr_Db2chbfArgs, xdr_Db2chbfResult, recid, ftag, eb, nullptr,
-                   [&](FieldArgs& a) { a.value.s = size; },
-                   [&](const FieldValue& v) {
-                       size_t n = size_t(v.text_len);
-                       if (n > size_t(size)) n = size_t(size);
-                       if (n) memcpy(buffer, v.text.ptr, n);
-                       memset(buffer + n, ' ', size_t(size) - n);
-                   });
+        field_call<proto::Db2chbf>(recid, ftag, eb, nullptr,
+                                   [&](FieldArgs& a) { a.value.s = size; },
+                                   [&](const FieldValue& v) {
+                                       size_t n = size_t(v.text_len);
+                                       if (n > size_t(size)) n = size_t(size);
+                                       if (n) memcpy(buffer, v.text.ptr, n);
+                                       memset(buffer + n, ' ', size_t(size) - n);
+                                   });
     })
 }
 
 VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_field(kProcShrt2db, xdr_Shrt2dbArgs, recid, ftag, eb, &FieldValue::s, value))
+    VQ34_GUARD(write_field<proto::Shrt2db>(recid, ftag, eb, &FieldValue::s, value))
 }
 VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_field(kProcLong2db, xdr_Long2dbArgs, recid, ftag, eb, &FieldValue::l, value))
+    VQ34_GUARD(write_field<proto::Long2db>(recid, ftag, eb, &FieldValue::l, value))
 }
 VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_field(kProcReal2db, xdr_Dubl2dbArgs, recid, ftag, eb, &FieldValue::d, double(value)))
+    VQ34_GUARD(write_field<proto::Real2db>(recid, ftag, eb, &FieldValue::d, double(value)))
 }
 VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_given(kProcRealadd2db, xdr_Realadd2dbArgs, recid, ftag, eb, value, [](FieldValue& v, float x) { v.f = x; }))
+    VQ34_GUARD(write_given<proto::Realadd2db>(recid, ftag, eb, value, [](FieldValue& v, float x) { v.f = x; }))
 }
 VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_field(kProcDubl2db, xdr_Dubl2dbArgs, recid, ftag, eb, &FieldValue::d, value))
+    VQ34_GUARD(write_field<proto::Dubl2db>(recid, ftag, eb, &FieldValue::d, value))
 }
 VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_given(kProcDubladd2db, xdr_Dubladd2dbArgs, recid, ftag, eb, value, [](FieldValue& v, double x) { v.d = x; }))
+    VQ34_GUARD(write_given<proto::Dubladd2db>(recid, ftag, eb, value, [](FieldValue& v, double x) { v.d = x; }))
 }
 VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_field(kProcTime2db, xdr_Long2dbArgs, recid, ftag, eb, &FieldValue::l, value))
+    VQ34_GUARD(write_field<proto::Time2db>(recid, ftag, eb, &FieldValue::l, value))
 }
 VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_given(kProcXtim2db, xdr_Xtim2dbArgs, recid, ftag, eb, value, [](FieldValue& v, const XTS& x) {
+    VQ34_GUARD(write_given<proto::Xtim2db>(recid, ftag, eb, value, [](FieldValue& v, const XTS& x) {
         v.pair[0] = x.ts;
         v.pair[1] = x.cycle;
     }))
@@ -204,12 +194,12 @@ VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) 
                 return;
             }
         }
-        field_call(kProcReid2db, xdr_Long2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                   [&](FieldArgs& a) { a.value.l = value > 0 ? DaGetRecordId(value) : value; }, no_out);
+        field_call<proto::Reid2db>(recid, ftag, eb, nullptr,
+                                   [&](FieldArgs& a) { a.value.l = value > 0 ? DaGetRecordId(value) : value; }, no_out);
     })
 }
 VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_given(kProcIdft2db, xdr_Idft2dbArgs, recid, ftag, eb, value, [](FieldValue& v, const DA_RECID_PAIR& x) {
+    VQ34_GUARD(write_given<proto::Idft2db>(recid, ftag, eb, value, [](FieldValue& v, const DA_RECID_PAIR& x) {
         v.pair[0] = x.recid > 0 ? DaGetRecordId(x.recid) : x.recid;
         v.pair[1] = x.ftag;
     }))
@@ -220,13 +210,13 @@ VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t l
             if (eb) eb->code = DA_ARGUMENT_OUT_OF_RANGE;
             return;
         }
-        field_call(kProcChbf2db, xdr_Chbf2dbArgs, xdr_FieldWriteResult, recid, ftag, eb, nullptr,
-                   [&](FieldArgs& a) {
-                       a.value.text_len = length;
-                       a.value.text.ptr = const_cast<char*>(buffer);
-                       a.value.text.count = u_int(length);
-                   },
-                   no_out);
+        field_call<proto::Chbf2db>(recid, ftag, eb, nullptr,
+                                   [&](FieldArgs& a) {
+                                       a.value.text_len = length;
+                                       a.value.text.ptr = const_cast<char*>(buffer);
+                                       a.value.text.count = u_int(length);
+                                   },
+                                   no_out);
     })
 }
 

@@ -15,17 +15,6 @@ using data::call_end;
 using data::copy_eb;
 using data::embed;
 
-using data::Coder;
-
-template <class A, class R>
-bool remote(uint32_t proc, Coder<A> xa, const A* a, Coder<R> xr, R* r) {
-    return call(proc, reinterpret_cast<xdrproc_t>(xa), a, reinterpret_cast<xdrproc_t>(xr), r, sizeof *r);
-}
-template <class R>
-void done(Coder<R> xr, R* r) {
-    call_end(reinterpret_cast<xdrproc_t>(xr), r);
-}
-
 NameArgs name_args(const char* name, int16_t len) {
     NameArgs a;
     a.len = name ? (len < 0 ? 0 : len) : 0;
@@ -33,33 +22,42 @@ NameArgs name_args(const char* name, int16_t len) {
     return a;
 }
 
+// How many optional longs the answer of a decoding procedure carries, by
+// its result coder (1, 2 or 3).
+template <bool_t (*)(XDR*, DecodeResult*)>
+constexpr int decoded_longs = 3;
+template <>
+constexpr int decoded_longs<xdr_DecodeResult1> = 1;
+template <>
+constexpr int decoded_longs<xdr_DecodeResult2> = 2;
+
 // The name procedures that answer with 1..3 optional longs and an error
 // block. Values that did not come back stay as the caller preset them.
 // Returns true when the call was made (the error block then holds the
 // server's answer, or the failure after DaFinishCall).
-bool decode_call(uint32_t proc, int n, const char* name, int16_t len, int32_t* out[3], ERRBLOCK* eb) {
-    static const Coder<DecodeResult> coders[3] = {xdr_DecodeResult1, xdr_DecodeResult2, xdr_DecodeResult3};
+template <class P>
+bool decode_call(const char* name, int16_t len, int32_t* out[3], ERRBLOCK* eb) {
     NameArgs a = name_args(name, len);
     DecodeResult r;
     DaClearError();
-    if (remote(proc, xdr_NameArgs, &a, coders[n - 1], &r)) {
-        for (int i = 0; i < n; ++i)
+    if (call<P>(a, r)) {
+        for (int i = 0; i < decoded_longs<P::result_coder>; ++i)
             if (r.v[i].present && out[i]) *out[i] = r.v[i].value;
         copy_eb(r.eb, eb);
-        done(coders[n - 1], &r);
+        call_end<P>(r);
     }
     return DaFinishCall(eb) == 0;
 }
 
 // A call answered with one long on the acquired server: its value, or
 // `failed` when the call fails or gives nothing.
-template <class A>
-int32_t long_call(uint32_t proc, Coder<A> xa, const A* a, int32_t failed) {
+template <class P>
+int32_t long_call(const typename P::Args& a, int32_t failed) {
     LongResult r;
     int32_t value = failed;
-    if (remote(proc, xa, a, xdr_LongResult, &r)) {
+    if (call<P>(a, r)) {
         value = r.value;
-        done(xdr_LongResult, &r);
+        call_end<P>(r);
     }
     ERRBLOCK scratch{};
     return DaFinishCall(&scratch) != 0 ? failed : value;
@@ -70,7 +68,7 @@ int32_t long_call(uint32_t proc, Coder<A> xa, const A* a, int32_t failed) {
 int32_t name2recid_here(const char* name, int16_t len) {
     NameArgs a = name_args(name, len);
     DaClearError();
-    return long_call(kProcName2recid, xdr_NameArgs, &a, -1);
+    return long_call<proto::Name2recid>(a, -1);
 }
 
 // Visits the servers of the thread's search list (else of the table) with
@@ -116,6 +114,92 @@ void set(T* p, T v) {
     if (p) *p = v;
 }
 
+// DECODNAM and DECODALIASNAM: found when the identifier is 0 or above.
+template <class P>
+void decod_names(const char* name, int16_t len, int32_t* id, int32_t* id2, ERRBLOCK* eb) {
+    ERRBLOCK local{};
+    if (!eb) eb = &local;
+    set(id, -1);
+    set(id2, -1);
+    *eb = ERRBLOCK{-3, 0, 0};
+    int32_t visited = 0;
+    search(DA_INFO_STATE, [&](int16_t index, bool connected) {
+        ++visited;
+        eb->arg1 = visited;
+        if (!connected) return false;
+        int32_t v1 = -1, v2 = -1;
+        int32_t* out[3] = {&v1, &v2, nullptr};
+        decode_call<P>(name, len, out, eb);
+        eb->arg1 = visited;
+        if (v1 < 0) {
+            eb->code = -3;
+            eb->arg2 = 0;
+            return false;
+        }
+        eb->code = 0;
+        eb->arg2 = index;
+        set(id, embed(v1, index));
+        if (decoded_longs<P::result_coder> == 2) set(id2, embed(v2, index));
+        return true;
+    });
+}
+
+// DECODRAF and DECODALIASRAF: found when the server's code is 0.
+template <class P>
+void decod_raf(const char* name, int16_t len, int32_t* id, int32_t* ftag, ERRBLOCK* eb) {
+    ERRBLOCK local{};
+    if (!eb) eb = &local;
+    set(id, 0);
+    set(ftag, 0);
+    *eb = ERRBLOCK{-3, 0, 0};
+    int32_t visited = 0;
+    search(DA_INFO_STATE, [&](int16_t index, bool connected) {
+        ++visited;
+        int32_t v1 = 0, v2 = 0;
+        set(id, 0);
+        set(ftag, 0);
+        if (!connected) {
+            set(id, -1);
+            eb->arg1 = visited;
+            return false;
+        }
+        int32_t* out[3] = {&v1, &v2, nullptr};
+        decode_call<P>(name, len, out, eb);
+        eb->arg1 = visited;
+        set(id, v1);
+        set(ftag, v2);
+        if (eb->code != 0) return false;
+        if (v1 >= 1 && v2 >= 1) {
+            eb->arg2 = index;
+            set(id, embed(v1, index));
+        }
+        return true;
+    });
+}
+
+// GETFTDB, GETNMFDB, GETN2FDB and their long-name forms: a block and a status.
+template <class P>
+int32_t block_call(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status) {
+    int16_t index = 0;
+    int32_t failure = 0;
+    set(status, int16_t(0));
+    if (!enter_quiet(&recid, &index, &failure)) return failure;
+    IdArgs a;
+    a.v[0] = recid;
+    a.v[1] = ftag;
+    a.v[2] = third;
+    BlockResult r;
+    bool ok = call<P>(a, r);
+    if (ok) {
+        if (block) memcpy(block, r.block.data, size_t(r.block.size));
+        set(status, r.status.present ? r.status.value : int16_t(0));
+        call_end<P>(r);
+    }
+    ERRBLOCK scratch{};
+    if (DaFinishCall(&scratch) != 0 || !ok) return thread_last_error() ? thread_last_error() : -1000;
+    return 0;
+}
+
 }  // namespace
 }  // namespace vq34
 
@@ -149,7 +233,7 @@ VQ34_API int32_t DaExtNameToRecordId(int16_t server_index, const char* name) {
         if (!enter_quiet(&id, &index, &failure)) return -1;
         size_t n = strnlen(name, 32767);
         NameArgs a = name_args(name, int16_t(n));
-        return long_call(kProcName2recid, xdr_NameArgs, &a, -1);
+        return long_call<proto::Name2recid>(a, -1);
     } catch (...) {
         return -1;
     }
@@ -193,10 +277,10 @@ VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids
         a.names.ptr = const_cast<char**>(names);
         a.names.count = u_int(count);
         Names2RecidsResult r;
-        bool ok = remote(kProcNames2recids, xdr_Names2RecidsArgs, &a, xdr_Names2RecidsResult, &r);
+        bool ok = call<proto::Names2recids>(a, r);
         if (ok) {
             for (int32_t i = 0; i < count; ++i) ids[i] = u_int(i) < r.ids.count ? embed(r.ids.ptr[i], index) : -1;
-            done(xdr_Names2RecidsResult, &r);
+            call_end<proto::Names2recids>(r);
         }
         if (DaFinishCall(&eb) != 0 || !ok)
             for (int32_t i = 0; i < count; ++i) ids[i] = -1;
@@ -204,92 +288,30 @@ VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids
     }
 }
 
-// DECODNAM and DECODALIASNAM: found when the identifier is 0 or above.
-static void decod_names(uint32_t proc, int n, const char* name, int16_t len, int32_t* id, int32_t* id2,
-                        ERRBLOCK* eb) {
-    ERRBLOCK local{};
-    if (!eb) eb = &local;
-    set(id, -1);
-    set(id2, -1);
-    *eb = ERRBLOCK{-3, 0, 0};
-    int32_t visited = 0;
-    search(DA_INFO_STATE, [&](int16_t index, bool connected) {
-        ++visited;
-        eb->arg1 = visited;
-        if (!connected) return false;
-        int32_t v1 = -1, v2 = -1;
-        int32_t* out[3] = {&v1, &v2, nullptr};
-        decode_call(proc, n, name, len, out, eb);
-        eb->arg1 = visited;
-        if (v1 < 0) {
-            eb->code = -3;
-            eb->arg2 = 0;
-            return false;
-        }
-        eb->code = 0;
-        eb->arg2 = index;
-        set(id, embed(v1, index));
-        if (n == 2) set(id2, embed(v2, index));
-        return true;
-    });
-}
-
 VQ34_API void DECODNAM(const char* name, int16_t length, int32_t* recid, ERRBLOCK* eb) {
     try {
-        decod_names(kProcDecodnam, 1, name, length, recid, nullptr, eb);
+        decod_names<proto::Decodnam>(name, length, recid, nullptr, eb);
     } catch (...) {
     }
 }
 
 VQ34_API void DECODALIASNAM(const char* name, int16_t length, int32_t* recid, int32_t* recid2, ERRBLOCK* eb) {
     try {
-        decod_names(kProcDecodaliasnam, 2, name, length, recid, recid2, eb);
+        decod_names<proto::Decodaliasnam>(name, length, recid, recid2, eb);
     } catch (...) {
     }
 }
 
-// DECODRAF and DECODALIASRAF: found when the server's code is 0.
-static void decod_raf(uint32_t proc, const char* name, int16_t len, int32_t* id, int32_t* ftag, ERRBLOCK* eb) {
-    ERRBLOCK local{};
-    if (!eb) eb = &local;
-    set(id, 0);
-    set(ftag, 0);
-    *eb = ERRBLOCK{-3, 0, 0};
-    int32_t visited = 0;
-    search(DA_INFO_STATE, [&](int16_t index, bool connected) {
-        ++visited;
-        int32_t v1 = 0, v2 = 0;
-        set(id, 0);
-        set(ftag, 0);
-        if (!connected) {
-            set(id, -1);
-            eb->arg1 = visited;
-            return false;
-        }
-        int32_t* out[3] = {&v1, &v2, nullptr};
-        decode_call(proc, 2, name, len, out, eb);
-        eb->arg1 = visited;
-        set(id, v1);
-        set(ftag, v2);
-        if (eb->code != 0) return false;
-        if (v1 >= 1 && v2 >= 1) {
-            eb->arg2 = index;
-            set(id, embed(v1, index));
-        }
-        return true;
-    });
-}
-
 VQ34_API void DECODRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb) {
     try {
-        decod_raf(kProcDecodraf, name, length, recid, ftag, eb);
+        decod_raf<proto::Decodraf>(name, length, recid, ftag, eb);
     } catch (...) {
     }
 }
 
 VQ34_API void DECODALIASRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb) {
     try {
-        decod_raf(kProcDecodaliasraf, name, length, recid, ftag, eb);
+        decod_raf<proto::Decodaliasraf>(name, length, recid, ftag, eb);
     } catch (...) {
     }
 }
@@ -310,7 +332,7 @@ VQ34_API void DECON2F(const char* name, int16_t length, int32_t* recid, int32_t*
             if (!connected) return false;
             int32_t v[3] = {-1, 0, 0};
             int32_t* out[3] = {&v[0], &v[1], &v[2]};
-            decode_call(kProcDecon2f, 3, name, length, out, eb);
+            decode_call<proto::Decon2f>(name, length, out, eb);
             eb->arg1 = visited;
             if (eb->code != 0) return false;
             if (v[0] < 1) {
@@ -338,7 +360,7 @@ VQ34_API int32_t DECODFT(const char* name, int16_t length, int32_t* ftag, ERRBLO
         if (!enter_default(eb, &index)) return eb->code;
         int32_t v = 0;
         int32_t* out[3] = {&v, nullptr, nullptr};
-        decode_call(kProcDecodft, 1, name, length, out, eb);
+        decode_call<proto::Decodft>(name, length, out, eb);
         set(ftag, v);
         return eb->code;
     } catch (...) {
@@ -352,7 +374,7 @@ VQ34_API int32_t FTNAME2FT(const char* name, int16_t length) {
         int16_t index = 0;
         if (!enter_quiet(&id, &index, &failure)) return 0;
         NameArgs a = name_args(name, length);
-        return long_call(kProcFtname2ft, xdr_NameArgs, &a, 0);
+        return long_call<proto::Ftname2ft>(a, 0);
     } catch (...) {
         return 0;
     }
@@ -367,12 +389,12 @@ VQ34_API void DECODEH34ID(int32_t history_id, int32_t* recid, int32_t* value, in
             IdArgs a;
             a.v[0] = history_id;
             DecodeH34IdResult r;
-            if (remote(kProcDecodeh34id, xdr_IdArgs1, &a, xdr_DecodeH34IdResult, &r)) {
+            if (call<proto::Decodeh34id>(a, r)) {
                 if (r.recid.present) set(recid, r.recid.value);
                 if (r.value.present) set(value, r.value.value);
                 if (r.value16.present) set(value16, r.value16.value);
                 copy_eb(r.eb, eb);
-                done(xdr_DecodeH34IdResult, &r);
+                call_end<proto::Decodeh34id>(r);
             }
             DaFinishCall(eb);
         } else {
@@ -394,9 +416,9 @@ VQ34_API ERRBLOCK* CHRECID(int32_t recid, int32_t recid2, ERRBLOCK* eb) {
         a.v[0] = recid;
         a.v[1] = recid2 > 0 ? DaGetRecordId(recid2) : recid2;  // negative ids carry no server index
         ErrResult r;
-        if (remote(kProcChrecid, xdr_IdArgs2, &a, xdr_ErrResult, &r)) {
+        if (call<proto::Chrecid>(a, r)) {
             copy_eb(r.eb, out);
-            done(xdr_ErrResult, &r);
+            call_end<proto::Chrecid>(r);
         }
         DaFinishCall(out);
         return eb;
@@ -412,7 +434,7 @@ VQ34_API int32_t DEFINID(int32_t recid) {
         if (!enter_quiet(&recid, &index, &failure)) return 0;
         IdArgs a;
         a.v[0] = recid;
-        const int32_t result = long_call(kProcDefinid, xdr_IdArgs1, &a, 0);
+        const int32_t result = long_call<proto::Definid>(a, 0);
         return result >= 1 ? DaEmbedServerIndex(result, index) : result;
     } catch (...) {
         return 0;
@@ -425,7 +447,7 @@ VQ34_API int32_t RECIDMAX(void) {
         int16_t index = 0;
         if (!enter_quiet(&id, &index, &failure)) return 0;
         IdArgs a;
-        return long_call(kProcRecidmax, xdr_IdArgs0, &a, 0);
+        return long_call<proto::Recidmax>(a, 0);
     } catch (...) {
         return 0;
     }
@@ -446,16 +468,22 @@ static int32_t getnamdb(bool long_names, int32_t* recid, char* block, int16_t* s
     GetNamArgs a;
     a.recid.set(id);
     GetNamResult r;
-    auto coder = long_names ? xdr_GetNamResult256 : xdr_GetNamResult24;
     int32_t back = 0;
     int16_t st = 0;
-    bool ok = remote(long_names ? kProcGetnamdbL : kProcGetnamdb, xdr_GetNamArgs, &a, coder, &r);
-    if (ok) {
+    bool ok = false;
+    auto run = [&](auto p) {
+        using P = decltype(p);
+        ok = call<P>(a, r);
+        if (!ok) return;
         back = r.recid.present ? r.recid.value : 0;
         st = r.status.present ? r.status.value : 0;
         if (block) memcpy(block, r.block.data, size_t(r.block.size));
-        done(coder, &r);
-    }
+        call_end<P>(r);
+    };
+    if (long_names)
+        run(proto::GetnamdbL{});
+    else
+        run(proto::Getnamdb{});
     ERRBLOCK scratch{};
     if (DaFinishCall(&scratch) != 0 || !ok) {
         *recid = 0;
@@ -483,46 +511,23 @@ VQ34_API int32_t GETNAMDB_LNAME(int32_t* recid, char* name, int16_t* status) {
     }
 }
 
-// GETFTDB, GETNMFDB, GETN2FDB and their long-name forms: a block and a status.
-static int32_t block_call(uint32_t proc, Coder<BlockResult> coder, int n, int32_t recid, int32_t ftag,
-                          int32_t third, char* block, int16_t* status) {
-    int16_t index = 0;
-    int32_t failure = 0;
-    set(status, int16_t(0));
-    if (!enter_quiet(&recid, &index, &failure)) return failure;
-    IdArgs a;
-    a.v[0] = recid;
-    a.v[1] = ftag;
-    a.v[2] = third;
-    BlockResult r;
-    bool ok = remote(proc, n == 3 ? xdr_IdArgs3 : xdr_IdArgs2, &a, coder, &r);
-    if (ok) {
-        if (block) memcpy(block, r.block.data, size_t(r.block.size));
-        set(status, r.status.present ? r.status.value : int16_t(0));
-        done(coder, &r);
-    }
-    ERRBLOCK scratch{};
-    if (DaFinishCall(&scratch) != 0 || !ok) return thread_last_error() ? thread_last_error() : -1000;
-    return 0;
-}
-
 VQ34_API int32_t GETFTDB(int32_t recid, int32_t ftag, char* block, int16_t* status) {
-    try { return block_call(kProcGetftdb, xdr_BlockResult30, 2, recid, ftag, 0, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::Getftdb>(recid, ftag, 0, block, status); } catch (...) { return -1; }
 }
 VQ34_API int32_t GETFTDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status) {
-    try { return block_call(kProcGetftdbL, xdr_BlockResult262, 2, recid, ftag, 0, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::GetftdbL>(recid, ftag, 0, block, status); } catch (...) { return -1; }
 }
 VQ34_API int32_t GETNMFDB(int32_t recid, int32_t ftag, char* block, int16_t* status) {
-    try { return block_call(kProcGetnmfdb, xdr_BlockResult55, 2, recid, ftag, 0, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::Getnmfdb>(recid, ftag, 0, block, status); } catch (...) { return -1; }
 }
 VQ34_API int32_t GETNMFDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status) {
-    try { return block_call(kProcGetnmfdbL, xdr_BlockResult519, 2, recid, ftag, 0, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::GetnmfdbL>(recid, ftag, 0, block, status); } catch (...) { return -1; }
 }
 VQ34_API int32_t GETN2FDB(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status) {
-    try { return block_call(kProcGetn2fdb, xdr_BlockResult74, 3, recid, ftag, third, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::Getn2fdb>(recid, ftag, third, block, status); } catch (...) { return -1; }
 }
 VQ34_API int32_t GETN2FDB_LNAME(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status) {
-    try { return block_call(kProcGetn2fdbL, xdr_BlockResult770, 3, recid, ftag, third, block, status); } catch (...) { return -1; }
+    try { return block_call<proto::Getn2fdbL>(recid, ftag, third, block, status); } catch (...) { return -1; }
 }
 
 // GETFLDNAMS and GETFLDNAMS_LNAME.
@@ -545,10 +550,12 @@ static int32_t getfldnams(bool long_names, int32_t* recid, int32_t a1, const uin
     a.c = c;
     a.d = d;
     GetFldNamsResult r;
-    auto coder = long_names ? xdr_GetFldNamsResult256 : xdr_GetFldNamsResult24;
     const size_t block = long_names ? kNameLenLong : kNameLen;
-    bool ok = remote(long_names ? kProcGetfldnamsL : kProcGetfldnams, xdr_GetFldNamsArgs, &a, coder, &r);
-    if (ok) {
+    bool ok = false;
+    auto run = [&](auto p) {
+        using P = decltype(p);
+        ok = call<P>(a, r);
+        if (!ok) return;
         int32_t back = r.recid.present ? r.recid.value : 0;
         *recid = back > 0 && DaGetServerIndex(back) == 0 ? DaEmbedServerIndex(back, index) : back;
         size_t n = size_t(r.count);
@@ -558,8 +565,12 @@ static int32_t getfldnams(bool long_names, int32_t* recid, int32_t a1, const uin
         if (list16 && n) memcpy(list16, r.list16b.ptr, n * 2);
         if (tail && r.tail.present) *tail = r.tail.value;
         if (r.names) memset(r.names, 0, n * block);
-        done(coder, &r);
-    }
+        call_end<P>(r);
+    };
+    if (long_names)
+        run(proto::GetfldnamsL{});
+    else
+        run(proto::Getfldnams{});
     ERRBLOCK scratch{};
     if (DaFinishCall(&scratch) != 0 || !ok) return thread_last_error() ? thread_last_error() : -1000;
     return 0;

@@ -11,7 +11,7 @@ namespace {
 
 using data::call;
 using data::call_end;
-using data::coder;
+using data::call_prepared;
 using data::copy_eb;
 using data::id_at;
 using data::index_of;
@@ -167,33 +167,28 @@ void read_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_t
     const int16_t sent = version < 7 && type == DA_DT_XUST ? DA_DT_XTS : type;
     OccArgs a = occ_args(recid, ftag, first, last, sent, option);
     a.text_size = text_size;
-    const bool old = version < 9;
-    uint32_t proc;
-    xdrproc_t xa, xr;
-    if (per_occ) {
-        proc = old ? kProcIrdboccs : kProcIrdboccsEx;
-        xa = old ? coder(xdr_IrdboccsArgs) : coder(xdr_IrdboccsExArgs);
-        xr = coder(xdr_IrdboccsResult);
-    } else {
-        proc = old ? kProcRdboccs : kProcRdboccsEx;
-        xa = old ? coder(xdr_RdboccsArgs) : coder(xdr_RdboccsExArgs);
-        xr = old ? coder(xdr_RdboccsResult) : coder(xdr_RdboccsExResult);
-    }
     OccResult r;
     int decoded = 0, got = 0, neb = 0;
-    if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
-            r.occ.type = sent;
-            r.occ.buf = buf;
-            r.occ.room = n;
-            r.ebs.ptr = ebs;
-            r.ebs.room = n;
-        })) {
+    auto read = [&](auto p) {
+        using P = decltype(p);
+        if (!call_prepared<P>(a, r, [&] {
+                r.occ.type = sent;
+                r.occ.buf = buf;
+                r.occ.room = n;
+                r.ebs.ptr = ebs;
+                r.ebs.room = n;
+            }))
+            return;
         decoded = int(r.occ.count);
         got = r.done.present ? r.done.value : 0;
         neb = int(r.ebs.count);
         copy_eb(r.eb, eb);
-        call_end(xr, &r);
-    }
+        call_end<P>(r);
+    };
+    if (per_occ)
+        rules::by_version<9, proto::Irdboccs, proto::IrdboccsEx>(version, read);
+    else
+        rules::by_version<9, proto::Rdboccs, proto::RdboccsEx>(version, read);
     DaFinishCall(eb);
     if (done) *done = int16_t(got);
     if (version < 7 && type == DA_DT_XUST) each_occ(buf, type, decoded, xts_to_xust_at);
@@ -239,23 +234,21 @@ void write_occs(bool per_occ, int32_t recid, int32_t ftag, int16_t first, int16_
         a.occ.type = sent;
         a.occ.buf = sent_buf;
         a.occ.count = u_int(n);
-        const xdrproc_t xa = per_occ ? coder(xdr_IwdboccsArgs) : coder(xdr_WdboccsArgs);
-        const xdrproc_t xr = coder(xdr_IwdboccsResult);
-        OccResult r;
         int neb = 0;
         // 231 answers with the plain write result (short? done, ERRBLOCK?).
         if (per_occ) {
-            if (call(kProcIwdboccs, xa, &a, xr, &r, sizeof r, [&] {
+            OccResult r;
+            if (call_prepared<proto::Iwdboccs>(a, r, [&] {
                     r.ebs.ptr = ebs;
                     r.ebs.room = n;
                 })) {
                 if (done) *done = r.done.present ? r.done.value : 0;
                 neb = int(r.ebs.count);
                 copy_eb(r.eb, eb);
-                call_end(xr, &r);
+                call_end<proto::Iwdboccs>(r);
             }
         } else {
-            data::done_call(kProcWdboccs, xa, &a, xdr_DoneResult, done, eb);
+            data::done_call<proto::Wdboccs>(a, done, eb);
         }
         DaFinishCall(eb);
         if (per_occ) fix_ebs(ebs, neb, index);
@@ -303,25 +296,28 @@ void x_occs(bool write, int32_t recid, int32_t ftag, const int16_t* types, int16
         a.values.types = sent;
         a.values.count = n;
         a.values.ptrs = const_cast<void**>(ptrs);
-        const bool old = version < 9;
-        uint32_t proc = write ? kProcXwdboccs : (old ? kProcXrdboccs : kProcXrdboccsEx);
-        xdrproc_t xa = write ? coder(xdr_XwdboccsArgs) : (old ? coder(xdr_XrdboccsArgs) : coder(xdr_XrdboccsExArgs));
-        xdrproc_t xr = write ? coder(xdr_XwdboccsResult) : coder(xdr_XrdboccsResult);
         XOccResult r;
         int decoded = 0, neb = 0, got = 0;
-        if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
-                r.ebs.ptr = status;
-                r.ebs.room = n;
-                r.values.types = sent;
-                r.values.count = n;
-                r.values.ptrs = const_cast<void**>(ptrs);
-            })) {
+        auto run = [&](auto p) {
+            using P = decltype(p);
+            if (!call_prepared<P>(a, r, [&] {
+                    r.ebs.ptr = status;
+                    r.ebs.room = n;
+                    r.values.types = sent;
+                    r.values.count = n;
+                    r.values.ptrs = const_cast<void**>(ptrs);
+                }))
+                return;
             got = r.done.present ? r.done.value : 0;
             decoded = write ? n : (got < n ? got : n);
             neb = int(r.ebs.count);
             copy_eb(r.eb, eb);
-            call_end(xr, &r);
-        }
+            call_end<P>(r);
+        };
+        if (write)
+            run(proto::Xwdboccs{});
+        else
+            rules::by_version<9, proto::Xrdboccs, proto::XrdboccsEx>(version, run);
         DaFinishCall(eb);
         if (done) *done = int16_t(got);
         if (version < 7)
@@ -391,27 +387,30 @@ void m_occs(bool write, int32_t recid, int16_t count, const int32_t* ftags, cons
             occs[size_t(f)].room = n;
         }
         a.occs = write ? occs.data() : nullptr;
-        const bool old = version < 9;
-        uint32_t proc = write ? kProcMwdboccs : (old ? kProcMrdboccs : kProcMrdboccsEx);
-        xdrproc_t xa = write ? coder(xdr_MwdboccsArgs) : (old ? coder(xdr_MrdboccsArgs) : coder(xdr_MrdboccsExArgs));
-        xdrproc_t xr = write ? coder(xdr_MwdboccsResult) : coder(xdr_MrdboccsResult);
         MOccResult r;
         std::vector<int> decoded(size_t(count), 0);
         int got = 0;
-        if (call(proc, xa, &a, xr, &r, sizeof r, [&] {
-                if (!write) {
-                    for (auto& o : occs) o.count = 0;
-                    r.nocc = count;
-                    r.occs = occs.data();
-                }
-            })) {
+        auto run = [&](auto p) {
+            using P = decltype(p);
+            if (!call_prepared<P>(a, r, [&] {
+                    if (!write) {
+                        for (auto& o : occs) o.count = 0;
+                        r.nocc = count;
+                        r.occs = occs.data();
+                    }
+                }))
+                return;
             got = r.done.present ? r.done.value : 0;
             if (field_out && r.field_out.present) *field_out = r.field_out.value;
             if (!write)
                 for (int f = 0; f < count; ++f) decoded[size_t(f)] = int(occs[size_t(f)].count);
             copy_eb(r.eb, eb);
-            call_end(xr, &r);
-        }
+            call_end<P>(r);
+        };
+        if (write)
+            run(proto::Mwdboccs{});
+        else
+            rules::by_version<9, proto::Mrdboccs, proto::MrdboccsEx>(version, run);
         DaFinishCall(eb);
         if (done) *done = int16_t(got);
         for (int f = 0; f < count; ++f) {
@@ -534,12 +533,12 @@ VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* 
         a.values.count = n;
         a.values.ptrs = const_cast<void**>(ptrs);
         InsOccResult r;
-        if (call(kProcInsoccs, coder(xdr_InsoccsArgs), &a, coder(xdr_InsoccsResult), &r, sizeof r)) {
+        if (call<proto::Insoccs>(a, r)) {
             int16_t* outs[3] = {out1, out2, out3};
             for (int i = 0; i < 3; ++i)
                 if (outs[i] && r.out[i].present) *outs[i] = r.out[i].value;
             copy_eb(r.eb, eb);
-            call_end(coder(xdr_InsoccsResult), &r);
+            call_end<proto::Insoccs>(r);
         }
         return DaFinishCall(eb);
     });
@@ -556,7 +555,7 @@ VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, 
         a.ftag = ftag;
         a.first = first;
         a.last = last;
-        data::done_call(kProcDeloccs, coder(xdr_DeloccsArgs), &a, xdr_DoneResult, done, eb);
+        data::done_call<proto::Deloccs>(a, done, eb);
         DaFinishCall(eb);
     });
 }

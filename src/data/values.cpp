@@ -12,7 +12,6 @@ namespace {
 
 using data::call;
 using data::call_end;
-using data::coder;
 using data::copy_eb;
 using data::index_of;
 using data::xts_to_xust_at;

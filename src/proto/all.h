@@ -1,6 +1,9 @@
 // Every procedure descriptor of the protocol, family by family.
 #pragma once
 
+#include "proto/data_fields.h"
+#include "proto/data_names.h"
+#include "proto/data_occs.h"
 #include "proto/data_services.h"
 #include "proto/data_values.h"
 #include "proto/descriptor.h"
@@ -9,6 +12,7 @@
 
 namespace vq34::proto {
 
-using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, ServiceProcedures>::type;
+using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
+                                OccurrenceProcedures, NameProcedures, ServiceProcedures>::type;
 
 }  // namespace vq34::proto

@@ -3,32 +3,10 @@
 #pragma once
 
 #include "proto/wire_util.h"
+#include "proto/descriptor.h"
 #include "proto/procedures.h"
 
 namespace vq34 {
-
-enum : uint32_t {
-    kProcChbf2db = kProc_r_chbf2db,
-    kProcDb2chbf = kProc_r_db2chbf,
-    kProcDb2dubl = kProc_r_db2dubl,
-    kProcDb2idft = kProc_r_db2idft,
-    kProcDb2long = kProc_r_db2long,
-    kProcDb2real = kProc_r_db2real,
-    kProcDb2reid = kProc_r_db2reid,
-    kProcDb2shrt = kProc_r_db2shrt,
-    kProcDb2time = kProc_r_db2time,
-    kProcDb2xtim = kProc_r_db2xtim,
-    kProcDubl2db = kProc_r_dubl2db,
-    kProcDubladd2db = kProc_r_dubladd2db,
-    kProcIdft2db = kProc_r_idft2db,
-    kProcLong2db = kProc_r_long2db,
-    kProcReal2db = kProc_r_real2db,
-    kProcRealadd2db = kProc_r_realadd2db,
-    kProcReid2db = kProc_r_reid2db,
-    kProcShrt2db = kProc_r_shrt2db,
-    kProcTime2db = kProc_r_time2db,
-    kProcXtim2db = kProc_r_xtim2db,
-};
 
 // The one value of a single-field call. Which member travels, and whether as
 // optional data, is fixed per procedure by the coder routine used.
@@ -82,5 +60,32 @@ bool_t xdr_Xtim2dbArgs(XDR* x, FieldArgs* a);         // XTS?
 bool_t xdr_Idft2dbArgs(XDR* x, FieldArgs* a);         // pair? (identifier stripped on decode)
 bool_t xdr_Chbf2dbArgs(XDR* x, FieldArgs* a);         // short length, counted bytes
 bool_t xdr_FieldWriteResult(XDR* x, FieldResult* r);  // ERRBLOCK?
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(Db2shrt, r_db2shrt, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2shrtResult);
+VQ34_PROCEDURE(Db2long, r_db2long, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2longResult);
+VQ34_PROCEDURE(Db2real, r_db2real, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2realResult);
+VQ34_PROCEDURE(Db2dubl, r_db2dubl, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2dublResult);
+VQ34_PROCEDURE(Db2time, r_db2time, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2longResult);
+VQ34_PROCEDURE(Db2xtim, r_db2xtim, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2pairResult);
+VQ34_PROCEDURE(Db2reid, r_db2reid, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2longResult);
+VQ34_PROCEDURE(Db2idft, r_db2idft, FieldArgs, xdr_FieldReadArgs, FieldResult, xdr_Db2idftResult);
+VQ34_PROCEDURE(Db2chbf, r_db2chbf, FieldArgs, xdr_Db2chbfArgs, FieldResult, xdr_Db2chbfResult);
+VQ34_PROCEDURE(Shrt2db, r_shrt2db, FieldArgs, xdr_Shrt2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Long2db, r_long2db, FieldArgs, xdr_Long2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Real2db, r_real2db, FieldArgs, xdr_Dubl2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Realadd2db, r_realadd2db, FieldArgs, xdr_Realadd2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Dubl2db, r_dubl2db, FieldArgs, xdr_Dubl2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Dubladd2db, r_dubladd2db, FieldArgs, xdr_Dubladd2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Time2db, r_time2db, FieldArgs, xdr_Long2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Xtim2db, r_xtim2db, FieldArgs, xdr_Xtim2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Reid2db, r_reid2db, FieldArgs, xdr_Long2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Idft2db, r_idft2db, FieldArgs, xdr_Idft2dbArgs, FieldResult, xdr_FieldWriteResult);
+VQ34_PROCEDURE(Chbf2db, r_chbf2db, FieldArgs, xdr_Chbf2dbArgs, FieldResult, xdr_FieldWriteResult);
+using FieldProcedures = ProcedureList<Db2shrt, Db2long, Db2real, Db2dubl, Db2time, Db2xtim, Db2reid, Db2idft, Db2chbf,
+                                      Shrt2db, Long2db, Real2db, Realadd2db, Dubl2db, Dubladd2db, Time2db, Xtim2db,
+                                      Reid2db, Idft2db, Chbf2db>;
+}  // namespace proto
 
 }  // namespace vq34

@@ -3,36 +3,10 @@
 #pragma once
 
 #include "proto/wire_util.h"
+#include "proto/descriptor.h"
 #include "proto/procedures.h"
 
 namespace vq34 {
-
-// Procedure numbers.
-enum : uint32_t {
-    kProcChrecid = kProc_r_chrecid,
-    kProcDecodft = kProc_r_decodft,
-    kProcDecodnam = kProc_r_decodnam,
-    kProcDecodraf = kProc_r_decodraf,
-    kProcDecon2f = kProc_r_decon2f,
-    kProcDefinid = kProc_r_definid,
-    kProcFtname2ft = kProc_r_ftname2ft,
-    kProcGetfldnams = kProc_r_getfldnams,
-    kProcGetftdb = kProc_r_getftdb,
-    kProcGetn2fdb = kProc_r_getn2fdb,
-    kProcGetnamdb = kProc_r_getnamdb,
-    kProcGetnmfdb = kProc_r_getnmfdb,
-    kProcName2recid = kProc_r_name2recid,
-    kProcRecidmax = kProc_r_recidmax,
-    kProcNames2recids = kProc_r_names2recids,
-    kProcDecodeh34id = kProc_r_decodeh34id,
-    kProcDecodaliasnam = kProc_r_decodaliasnam,
-    kProcDecodaliasraf = kProc_r_decodaliasraf,
-    kProcGetnamdbL = kProc_r_getnamdb_lname,
-    kProcGetfldnamsL = kProc_r_getfldnams_lname,
-    kProcGetftdbL = kProc_r_getftdb_lname,
-    kProcGetn2fdbL = kProc_r_getn2fdb_lname,
-    kProcGetnmfdbL = kProc_r_getnmfdb_lname,
-};
 
 // Name-block sizes (short names / long names).
 constexpr int kNameLen = 24;
@@ -178,5 +152,39 @@ struct GetFldNamsResult {
 };
 bool_t xdr_GetFldNamsResult24(XDR* x, GetFldNamsResult* r);
 bool_t xdr_GetFldNamsResult256(XDR* x, GetFldNamsResult* r);
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(Name2recid, r_name2recid, NameArgs, xdr_NameArgs, LongResult, xdr_LongResult);
+VQ34_PROCEDURE(Ftname2ft, r_ftname2ft, NameArgs, xdr_NameArgs, LongResult, xdr_LongResult);
+VQ34_PROCEDURE(Decodnam, r_decodnam, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult1);
+VQ34_PROCEDURE(Decodaliasnam, r_decodaliasnam, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult2);
+VQ34_PROCEDURE(Decodraf, r_decodraf, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult2);
+VQ34_PROCEDURE(Decodaliasraf, r_decodaliasraf, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult2);
+VQ34_PROCEDURE(Decon2f, r_decon2f, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult3);
+VQ34_PROCEDURE(Decodft, r_decodft, NameArgs, xdr_NameArgs, DecodeResult, xdr_DecodeResult1);
+VQ34_PROCEDURE(Names2recids, r_names2recids, Names2RecidsArgs, xdr_Names2RecidsArgs, Names2RecidsResult,
+               xdr_Names2RecidsResult);
+VQ34_PROCEDURE(Decodeh34id, r_decodeh34id, IdArgs, xdr_IdArgs1, DecodeH34IdResult, xdr_DecodeH34IdResult);
+VQ34_PROCEDURE(Chrecid, r_chrecid, IdArgs, xdr_IdArgs2, ErrResult, xdr_ErrResult);
+VQ34_PROCEDURE(Definid, r_definid, IdArgs, xdr_IdArgs1, LongResult, xdr_LongResult);
+VQ34_PROCEDURE(Recidmax, r_recidmax, IdArgs, xdr_IdArgs0, LongResult, xdr_LongResult);
+VQ34_PROCEDURE(Getnamdb, r_getnamdb, GetNamArgs, xdr_GetNamArgs, GetNamResult, xdr_GetNamResult24);
+VQ34_PROCEDURE(GetnamdbL, r_getnamdb_lname, GetNamArgs, xdr_GetNamArgs, GetNamResult, xdr_GetNamResult256);
+VQ34_PROCEDURE(Getftdb, r_getftdb, IdArgs, xdr_IdArgs2, BlockResult, xdr_BlockResult30);
+VQ34_PROCEDURE(GetftdbL, r_getftdb_lname, IdArgs, xdr_IdArgs2, BlockResult, xdr_BlockResult262);
+VQ34_PROCEDURE(Getnmfdb, r_getnmfdb, IdArgs, xdr_IdArgs2, BlockResult, xdr_BlockResult55);
+VQ34_PROCEDURE(GetnmfdbL, r_getnmfdb_lname, IdArgs, xdr_IdArgs2, BlockResult, xdr_BlockResult519);
+VQ34_PROCEDURE(Getn2fdb, r_getn2fdb, IdArgs, xdr_IdArgs3, BlockResult, xdr_BlockResult74);
+VQ34_PROCEDURE(Getn2fdbL, r_getn2fdb_lname, IdArgs, xdr_IdArgs3, BlockResult, xdr_BlockResult770);
+VQ34_PROCEDURE(Getfldnams, r_getfldnams, GetFldNamsArgs, xdr_GetFldNamsArgs, GetFldNamsResult,
+               xdr_GetFldNamsResult24);
+VQ34_PROCEDURE(GetfldnamsL, r_getfldnams_lname, GetFldNamsArgs, xdr_GetFldNamsArgs, GetFldNamsResult,
+               xdr_GetFldNamsResult256);
+using NameProcedures = ProcedureList<Name2recid, Ftname2ft, Decodnam, Decodaliasnam, Decodraf, Decodaliasraf,
+                                     Decon2f, Decodft, Names2recids, Decodeh34id, Chrecid, Definid, Recidmax,
+                                     Getnamdb, GetnamdbL, Getftdb, GetftdbL, Getnmfdb, GetnmfdbL, Getn2fdb,
+                                     Getn2fdbL, Getfldnams, GetfldnamsL>;
+}  // namespace proto
 
 }  // namespace vq34

@@ -4,26 +4,10 @@
 
 #include "proto/data_values.h"
 #include "proto/wire_util.h"
+#include "proto/descriptor.h"
 #include "proto/procedures.h"
 
 namespace vq34 {
-
-enum : uint32_t {
-    kProcIrdboccs = kProc_r_irdboccs,
-    kProcIwdboccs = kProc_r_iwdboccs,
-    kProcMrdboccs = kProc_r_mrdboccs,
-    kProcMwdboccs = kProc_r_mwdboccs,
-    kProcRdboccs = kProc_r_rdboccs,
-    kProcWdboccs = kProc_r_wdboccs,
-    kProcXrdboccs = kProc_r_xrdboccs,
-    kProcXwdboccs = kProc_r_xwdboccs,
-    kProcDeloccs = kProc_r_deloccs,
-    kProcInsoccs = kProc_r_insoccs,
-    kProcRdboccsEx = kProc_r_rdboccsEx,
-    kProcMrdboccsEx = kProc_r_mrdboccsEx,
-    kProcIrdboccsEx = kProc_r_irdboccsEx,
-    kProcXrdboccsEx = kProc_r_xrdboccsEx,
-};
 
 // Bytes one occurrence of `type` takes in an occurrence buffer (no alignment
 // between occurrences; a character type of n characters takes n, plus one
@@ -197,5 +181,25 @@ struct InsOccResult {
     wire::Opt<ERRBLOCK> eb;
 };
 bool_t xdr_InsoccsResult(XDR* x, InsOccResult* r);
+
+// ---- descriptors -------------------------------------------------------------
+namespace proto {
+VQ34_PROCEDURE(Rdboccs, r_rdboccs, OccArgs, xdr_RdboccsArgs, OccResult, xdr_RdboccsResult);
+VQ34_PROCEDURE(RdboccsEx, r_rdboccsEx, OccArgs, xdr_RdboccsExArgs, OccResult, xdr_RdboccsExResult);
+VQ34_PROCEDURE(Irdboccs, r_irdboccs, OccArgs, xdr_IrdboccsArgs, OccResult, xdr_IrdboccsResult);
+VQ34_PROCEDURE(IrdboccsEx, r_irdboccsEx, OccArgs, xdr_IrdboccsExArgs, OccResult, xdr_IrdboccsResult);
+VQ34_PROCEDURE(Wdboccs, r_wdboccs, OccArgs, xdr_WdboccsArgs, DoneResult, xdr_DoneResult);
+VQ34_PROCEDURE(Iwdboccs, r_iwdboccs, OccArgs, xdr_IwdboccsArgs, OccResult, xdr_IwdboccsResult);
+VQ34_PROCEDURE(Xrdboccs, r_xrdboccs, XOccArgs, xdr_XrdboccsArgs, XOccResult, xdr_XrdboccsResult);
+VQ34_PROCEDURE(XrdboccsEx, r_xrdboccsEx, XOccArgs, xdr_XrdboccsExArgs, XOccResult, xdr_XrdboccsResult);
+VQ34_PROCEDURE(Xwdboccs, r_xwdboccs, XOccArgs, xdr_XwdboccsArgs, XOccResult, xdr_XwdboccsResult);
+VQ34_PROCEDURE(Mrdboccs, r_mrdboccs, MOccArgs, xdr_MrdboccsArgs, MOccResult, xdr_MrdboccsResult);
+VQ34_PROCEDURE(MrdboccsEx, r_mrdboccsEx, MOccArgs, xdr_MrdboccsExArgs, MOccResult, xdr_MrdboccsResult);
+VQ34_PROCEDURE(Mwdboccs, r_mwdboccs, MOccArgs, xdr_MwdboccsArgs, MOccResult, xdr_MwdboccsResult);
+VQ34_PROCEDURE(Deloccs, r_deloccs, DelOccArgs, xdr_DeloccsArgs, DoneResult, xdr_DoneResult);
+VQ34_PROCEDURE(Insoccs, r_insoccs, InsOccArgs, xdr_InsoccsArgs, InsOccResult, xdr_InsoccsResult);
+using OccurrenceProcedures = ProcedureList<Rdboccs, RdboccsEx, Irdboccs, IrdboccsEx, Wdboccs, Iwdboccs, Xrdboccs,
+                                           XrdboccsEx, Xwdboccs, Mrdboccs, MrdboccsEx, Mwdboccs, Deloccs, Insoccs>;
+}  // namespace proto
 
 }  // namespace vq34

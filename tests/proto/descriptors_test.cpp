@@ -55,10 +55,28 @@ void hold_still(T& rec) {
 }
 char g_empty[1] = "";
 template <class T>
-void fill(T& rec) {
+void fill_text(T& rec) {
     if constexpr (requires { rec.text; }) {
         if constexpr (std::is_same_v<decltype(rec.text), char*>) rec.text = g_empty;
     }
+}
+template <class T>
+void fill(T&) {}
+// Records whose shape follows from their own members (a data type, an
+// occurrence range) get a coherent one: doubles, and an empty range.
+void fill(OccArgs& a) {
+    a.type = DA_DT_DOUBLE;
+    a.occ.type = DA_DT_DOUBLE;
+    a.first = 1;
+    a.last = 0;
+}
+void fill(OccResult& r) {
+    r.type = DA_DT_DOUBLE;
+    r.occ.type = DA_DT_DOUBLE;
+}
+void fill(XOccArgs& a) {
+    a.first = 1;
+    a.last = 0;
 }
 
 template <class T>
@@ -67,11 +85,13 @@ void round_trip(const char* what, uint32_t number, bool_t (*coder)(XDR*, T*)) {
     T first{};
     hold_still(first);
     fill(first);
+    fill_text(first);
     std::vector<char> bytes;
     ASSERT_TRUE(encode(coder, &first, &bytes));
     EXPECT_EQ(bytes.size() % 4, 0u);
     T back{};
     hold_still(back);
+    fill(back);
     ASSERT_TRUE(decode(coder, bytes, &back));
     std::vector<char> again;
     EXPECT_TRUE(encode(coder, &back, &again));

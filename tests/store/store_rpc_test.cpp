@@ -64,7 +64,7 @@ struct Client {
         a.name = const_cast<char*>(name);
         a.name_count = u_int(a.len);
         LongResult r;
-        EXPECT_EQ(call(kProcFtname2ft, xdr_NameArgs, a, xdr_LongResult, r), 0);
+        EXPECT_EQ(call(kProc_r_ftname2ft, xdr_NameArgs, a, xdr_LongResult, r), 0);
         return r.value;
     }
 };
@@ -193,7 +193,7 @@ TEST_F(RpcFixture, SingleFieldCallsAndUnknownRecords) {
     a.recid = 100;
     a.ftag = cl.tag("VALUE");
     FieldResult r;
-    ASSERT_EQ(cl.call(kProcDb2dubl, xdr_FieldReadArgs, a, xdr_Db2dublResult, r), 0);
+    ASSERT_EQ(cl.call(kProc_r_db2dubl, xdr_FieldReadArgs, a, xdr_Db2dublResult, r), 0);
     EXPECT_EQ(r.eb.value.code, 0);
     EXPECT_EQ(r.present, 1);
     cl.free(xdr_Db2dublResult, r);
@@ -201,14 +201,14 @@ TEST_F(RpcFixture, SingleFieldCallsAndUnknownRecords) {
     a.recid = 101;
     a.ftag = cl.tag("TANK");
     FieldResult rid;
-    ASSERT_EQ(cl.call(kProcDb2reid, xdr_FieldReadArgs, a, xdr_Db2longResult, rid), 0);
+    ASSERT_EQ(cl.call(kProc_r_db2reid, xdr_FieldReadArgs, a, xdr_Db2longResult, rid), 0);
     EXPECT_EQ(rid.value.l, 100);
     cl.free(xdr_Db2longResult, rid);
 
     // Unknown record: -4 with the identifier in arg1; the text from r_errmess.
     a.recid = 555;
     FieldResult bad;
-    ASSERT_EQ(cl.call(kProcDb2long, xdr_FieldReadArgs, a, xdr_Db2longResult, bad), 0);
+    ASSERT_EQ(cl.call(kProc_r_db2long, xdr_FieldReadArgs, a, xdr_Db2longResult, bad), 0);
     EXPECT_EQ(bad.present, 0);
     EXPECT_EQ(bad.eb.value.code, -4);
     EXPECT_EQ(bad.eb.value.arg1, 555);
@@ -225,7 +225,7 @@ TEST_F(RpcFixture, SingleFieldCallsAndUnknownRecords) {
     a.ftag = cl.tag("COUNT");
     a.value.l = 70000;
     FieldResult wr;
-    ASSERT_EQ(cl.call(kProcLong2db, xdr_Long2dbArgs, a, xdr_FieldWriteResult, wr), 0);
+    ASSERT_EQ(cl.call(kProc_r_long2db, xdr_Long2dbArgs, a, xdr_FieldWriteResult, wr), 0);
     EXPECT_EQ(wr.eb.value.code, -16);
     cl.free(xdr_FieldWriteResult, wr);
 }
@@ -242,7 +242,7 @@ TEST_F(RpcFixture, OccurrencesReadWriteInsert) {
     wa.type = -4;
     wa.occ = {-4, w, 2, 2, 0};
     DoneResult wr;
-    ASSERT_EQ(cl.call(kProcWdboccs, xdr_WdboccsArgs, wa, xdr_DoneResult, wr), 0);
+    ASSERT_EQ(cl.call(kProc_r_wdboccs, xdr_WdboccsArgs, wa, xdr_DoneResult, wr), 0);
     EXPECT_EQ(wr.eb.value.code, 0);
     EXPECT_EQ(wr.done.value, 2);
     cl.free(xdr_DoneResult, wr);
@@ -262,7 +262,7 @@ TEST_F(RpcFixture, OccurrencesReadWriteInsert) {
     ia.types = {types, 1};
     ia.values = {types, 1, ptrs, 0};
     InsOccResult ir;
-    ASSERT_EQ(cl.call(kProcInsoccs, xdr_InsoccsArgs, ia, xdr_InsoccsResult, ir), 0);
+    ASSERT_EQ(cl.call(kProc_r_insoccs, xdr_InsoccsArgs, ia, xdr_InsoccsResult, ir), 0);
     EXPECT_EQ(ir.eb.value.code, 0);
     EXPECT_EQ(ir.out[0].value, 2);
     EXPECT_EQ(ir.out[1].value, 5);
@@ -278,7 +278,7 @@ TEST_F(RpcFixture, OccurrencesReadWriteInsert) {
     ra.type = -3;
     OccResult rr;
     rr.occ = {-3, out, 0, 6, 0};
-    ASSERT_EQ(cl.call(kProcRdboccs, xdr_RdboccsArgs, ra, xdr_RdboccsResult, rr), 0);
+    ASSERT_EQ(cl.call(kProc_r_rdboccs, xdr_RdboccsArgs, ra, xdr_RdboccsResult, rr), 0);
     EXPECT_EQ(rr.eb.value.code, -24);
     EXPECT_EQ(rr.eb.value.arg2, 6);
     ASSERT_EQ(rr.done.value, 5);
@@ -302,7 +302,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     xa.types = {xt, 2};
     xa.values = {xt, 2, xp, 0};
     XOccResult xr;
-    ASSERT_EQ(cl.call(kProcXwdboccs, xdr_XwdboccsArgs, xa, xdr_XwdboccsResult, xr), 0);
+    ASSERT_EQ(cl.call(kProc_r_xwdboccs, xdr_XwdboccsArgs, xa, xdr_XwdboccsResult, xr), 0);
     EXPECT_EQ(xr.eb.value.code, 0);
     EXPECT_EQ(xr.done.value, 2);
     ASSERT_EQ(xr.ebs.count, 2u);
@@ -326,7 +326,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     XOccResult rr;
     rr.values = {rt, 3, rp, 0};
     rr.ebs = {rebs, 0, 3, 0};
-    ASSERT_EQ(cl.call(kProcXrdboccsEx, xdr_XrdboccsExArgs, ra, xdr_XrdboccsResult, rr), 0);
+    ASSERT_EQ(cl.call(kProc_r_xrdboccsEx, xdr_XrdboccsExArgs, ra, xdr_XrdboccsResult, rr), 0);
     EXPECT_EQ(rr.eb.value.code, -24);
     ASSERT_EQ(rr.ebs.count, 3u);
     EXPECT_EQ(rr.ebs.ptr[0].code, 0);
@@ -350,7 +350,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     MOccResult mr;
     mr.nocc = 2;
     mr.occs = bufs;
-    ASSERT_EQ(cl.call(kProcMrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, mr), 0);
+    ASSERT_EQ(cl.call(kProc_r_mrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, mr), 0);
     EXPECT_EQ(mr.eb.value.code, 0);
     EXPECT_EQ(mr.done.value, 2);
     ASSERT_EQ(mr.nocc, 2);
@@ -361,7 +361,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     MOccResult bad;
     bad.nocc = 2;
     bad.occs = bufs;
-    ASSERT_EQ(cl.call(kProcMrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, bad), 0);
+    ASSERT_EQ(cl.call(kProc_r_mrdboccs, xdr_MrdboccsArgs, ma, xdr_MrdboccsResult, bad), 0);
     EXPECT_EQ(bad.eb.value.code, -11);
     EXPECT_EQ(bufs[1].count, 0u);
 
@@ -372,7 +372,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     da.first = 1;
     da.last = 1;
     DoneResult dr;
-    ASSERT_EQ(cl.call(kProcDeloccs, xdr_DeloccsArgs, da, xdr_DoneResult, dr), 0);
+    ASSERT_EQ(cl.call(kProc_r_deloccs, xdr_DeloccsArgs, da, xdr_DoneResult, dr), 0);
     EXPECT_EQ(dr.eb.value.code, 0);
     EXPECT_EQ(dr.done.value, 1);
     OccArgs ia;
@@ -386,7 +386,7 @@ TEST_F(RpcFixture, PerOccurrenceAndSeveralFieldForms) {
     OccResult ir;
     ir.occ = {-3, shorts, 0, 4, 0};
     ir.ebs = {ebs, 0, 4, 0};
-    ASSERT_EQ(cl.call(kProcIrdboccs, xdr_IrdboccsArgs, ia, xdr_IrdboccsResult, ir), 0);
+    ASSERT_EQ(cl.call(kProc_r_irdboccs, xdr_IrdboccsArgs, ia, xdr_IrdboccsResult, ir), 0);
     EXPECT_EQ(ir.eb.value.code, -24);
     EXPECT_EQ(shorts[0], 41);
     EXPECT_EQ(ebs[3].code, -24);
@@ -404,13 +404,13 @@ TEST_F(RpcFixture, NamesAndFieldLists) {
     };
     NameArgs n1 = name_args("Tank one");
     LongResult id;
-    ASSERT_EQ(cl.call(kProcName2recid, xdr_NameArgs, n1, xdr_LongResult, id), 0);
+    ASSERT_EQ(cl.call(kProc_r_name2recid, xdr_NameArgs, n1, xdr_LongResult, id), 0);
     EXPECT_EQ(id.value, 100);
 
     NameArgs n2 = name_args("TK1 TREND 2");
     DecodeResult raf;
     raf.n = 2;
-    ASSERT_EQ(cl.call(kProcDecodraf, xdr_NameArgs, n2, xdr_DecodeResult2, raf), 0);
+    ASSERT_EQ(cl.call(kProc_r_decodraf, xdr_NameArgs, n2, xdr_DecodeResult2, raf), 0);
     EXPECT_EQ(raf.eb.value.code, 0);
     EXPECT_EQ(raf.v[0].value, 100);
     const int32_t trend2 = raf.v[1].value;
@@ -420,7 +420,7 @@ TEST_F(RpcFixture, NamesAndFieldLists) {
     ia.v[0] = 100;
     ia.v[1] = trend2;
     BlockResult nm;
-    ASSERT_EQ(cl.call(kProcGetnmfdb, xdr_IdArgs2, ia, xdr_BlockResult55, nm), 0);
+    ASSERT_EQ(cl.call(kProc_r_getnmfdb, xdr_IdArgs2, ia, xdr_BlockResult55, nm), 0);
     EXPECT_EQ(nm.status.value, 0);
     EXPECT_EQ(std::string(nm.block.data, 55),
               std::string("TK1") + std::string(21, ' ') + "TREND" + std::string(19, ' ') + "      2");
@@ -428,19 +428,19 @@ TEST_F(RpcFixture, NamesAndFieldLists) {
     GetNamArgs ga;
     ga.recid.set(101);
     GetNamResult gn;
-    ASSERT_EQ(cl.call(kProcGetnamdbL, xdr_GetNamArgs, ga, xdr_GetNamResult256, gn), 0);
+    ASSERT_EQ(cl.call(kProc_r_getnamdb_lname, xdr_GetNamArgs, ga, xdr_GetNamResult256, gn), 0);
     EXPECT_EQ(gn.recid.value, 101);
     EXPECT_EQ(std::string(gn.block.data, 3), "TK2");
     ga.recid.set(102);
     GetNamResult none;
-    ASSERT_EQ(cl.call(kProcGetnamdb, xdr_GetNamArgs, ga, xdr_GetNamResult24, none), 0);
+    ASSERT_EQ(cl.call(kProc_r_getnamdb, xdr_GetNamArgs, ga, xdr_GetNamResult24, none), 0);
     EXPECT_EQ(none.recid.value, 0);
 
     GetFldNamsArgs fa;
     fa.recid.set(100);
     fa.c = 2;  // at most two
     GetFldNamsResult fr;
-    ASSERT_EQ(cl.call(kProcGetfldnams, xdr_GetFldNamsArgs, fa, xdr_GetFldNamsResult24, fr), 0);
+    ASSERT_EQ(cl.call(kProc_r_getfldnams, xdr_GetFldNamsArgs, fa, xdr_GetFldNamsResult24, fr), 0);
     ASSERT_EQ(fr.count, 2);
     EXPECT_EQ(fr.tail.value, 6);
     EXPECT_EQ(fr.list16a.ptr[0], -6);
@@ -451,7 +451,7 @@ TEST_F(RpcFixture, NamesAndFieldLists) {
     da.n = 1;
     da.v[0] = 100;
     LongResult def;
-    ASSERT_EQ(cl.call(kProcDefinid, xdr_IdArgs1, da, xdr_LongResult, def), 0);
+    ASSERT_EQ(cl.call(kProc_r_definid, xdr_IdArgs1, da, xdr_LongResult, def), 0);
     EXPECT_EQ(def.value, 10);
 }
 
@@ -491,7 +491,7 @@ TEST(StoreRpc, VersionGates) {
     InsOccArgs ia;
     ia.recid = 100;
     InsOccResult ir;
-    EXPECT_EQ(cl.call(kProcInsoccs, xdr_InsoccsArgs, ia, xdr_InsoccsResult, ir), kRpcProcUnavail);
+    EXPECT_EQ(cl.call(kProc_r_insoccs, xdr_InsoccsArgs, ia, xdr_InsoccsResult, ir), kRpcProcUnavail);
 }
 
 TEST(StoreRpc, BadDatabaseFileStopsTheServerWithTheLine) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loopback.h"
+#include "plain_tirpc.h"
 #include "velquor34_api.h"
 
 namespace {
@@ -88,6 +89,36 @@ void BM_MRDBVALS_1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MRDBVALS_1000)->UseRealTime();
+
+// The same MRDBVALS made by a plain libtirpc client (plain_tirpc.h) against
+// the same server: the reference the library is held to.
+void BM_MRDBVALS_1000_PlainTirpc(benchmark::State& state) {
+    Connection& c = conn();
+    if (!c.ok) return state.SkipWithError("velquor34d not available");
+    CLIENT* cl = plain_client(c.port);
+    if (!cl) return state.SkipWithError("clnttcp_create failed");
+    std::vector<PlainPair> pairs(1000);
+    for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = PlainPair{c.level, c.ft[i % 3]};
+    std::vector<int16_t> types(1000, DA_DT_DOUBLE), sizes(1000, 0);
+    std::vector<double> values(1000);
+    PlainMrdbvalsArgs a;
+    a.count = 1000;
+    a.pairs = pairs.data();
+    a.types = types.data();
+    a.sizes = sizes.data();
+    const timeval tv{10, 0};
+    for (auto _ : state) {
+        PlainMrdbvalsResult r;
+        r.values = values.data();
+        r.room = 1000;
+        if (clnt_call(cl, 334, reinterpret_cast<xdrproc_t>(plain_args), reinterpret_cast<char*>(&a),
+                      reinterpret_cast<xdrproc_t>(plain_result), reinterpret_cast<char*>(&r), tv) != RPC_SUCCESS ||
+            r.done != 1000)
+            return state.SkipWithError("plain MRDBVALS failed");
+    }
+    clnt_destroy(cl);
+}
+BENCHMARK(BM_MRDBVALS_1000_PlainTirpc)->UseRealTime();
 
 // The floor (see loopback.h); third argument: 0 echo thread, 1 echo process.
 void BM_RawLoopbackPingPong(benchmark::State& state) {

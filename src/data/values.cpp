@@ -61,7 +61,7 @@ int read_values(const Target& tg, int16_t count, const int16_t* types, void* val
     std::vector<int16_t> copy;
     const int16_t* sent = sent_types(types, count, version, &copy);
     ValsArgs a = vals_args(tg, count, sent, sizes);
-    a.size_word = value_size_word(sent, count);
+    if (version < 9) a.size_word = value_size_word(sent, count);  // only the old procedures send it
     ValsReadResult r;
     int decoded = 0;
     auto read = [&](auto p) {
@@ -95,7 +95,7 @@ void write_values(const Target& tg, int16_t count, const int16_t* types, void* v
     const int16_t* sent = sent_types(types, count, version, &copy);
     if (version < 7) each_xust(values, types, count, xust_to_xts_at);
     ValsArgs a = vals_args(tg, count, sent, sizes);
-    a.size_word = value_size_word(sent, count);
+    if (version < 9) a.size_word = value_size_word(sent, count);  // only the old procedures send it
     a.values.types = sent;
     a.values.count = count;
     a.values.buf = values;

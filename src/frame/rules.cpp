@@ -33,7 +33,14 @@ const int16_t* sent_types(const int16_t* types, int count, uint32_t version, std
 
 // First record-pointer value (types -1, -2) with an identifier above 0 that
 // is not on server `index`; its index in *other.
+bool has_pointer_type(const int16_t* types, int count) {
+    for (int i = 0; i < count; ++i)
+        if (is_pointer_type(types[i])) return true;
+    return false;
+}
+
 bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, int16_t* other) {
+    if (!has_pointer_type(types, count)) return false;
     bool found = false;
     value_walk(buf, types, count, [&](int, int16_t t, void* v) {
         if (!is_pointer_type(t)) return true;
@@ -52,6 +59,7 @@ bool foreign_value(void* buf, const int16_t* types, int count, int16_t index, in
 // the others. False when a variable-text value has a length below 1.
 bool text_sizes_of(void* buf, const int16_t* types, int count, std::vector<int16_t>* sizes) {
     sizes->assign(size_t(count), 0);
+    if (!has_vartext(types, count)) return true;  // no value to look at
     bool ok = true;
     value_walk(buf, types, count, [&](int i, int16_t t, void* v) {
         if (!datatype_is_vartext(t)) return true;
@@ -105,17 +113,29 @@ bool gates(void* buf, void* const* ptrs, const int16_t* types, int count, uint32
 // as the default). Fills a stripped copy; false with -1003 otherwise.
 bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std::vector<RecidPair>* stripped,
                       ERRBLOCK* eb) {
-    *index = index_of(pairs[0].recid);
-    for (int i = 0; i < count; ++i) {
-        if (pairs[i].recid > 0 && index_of(pairs[i].recid) != *index) {
-            set_mismatch(eb, *index, index_of(pairs[i].recid));
-            return false;
-        }
-    }
+    // One pass: each identifier's server index (0 standing for the default)
+    // against the first pair's, and the copy without the indexes.
+    const int16_t def = GET_DEFAULT_NODE();
+    auto index_in = [def](int32_t id) {
+        const int16_t i = int16_t((uint32_t(id) & uint32_t(DA_SERVER_INDEX_MASK)) >> DA_SERVER_INDEX_SHIFT);
+        return i != 0 ? i : def;
+    };
+    *index = pairs[0].recid > 0 ? index_in(pairs[0].recid) : def;
     stripped->resize(size_t(count));
+    RecidPair* out = stripped->data();
     for (int i = 0; i < count; ++i) {
-        int32_t id = pairs[i].recid;
-        (*stripped)[size_t(i)] = RecidPair{id > 0 ? DaGetRecordId(id) : id, pairs[i].ftag};
+        const int32_t id = pairs[i].recid;
+        if (id > 0) {
+            const int16_t other = index_in(id);
+            if (other != *index) {
+                set_mismatch(eb, *index, other);
+                stripped->clear();
+                return false;
+            }
+            out[i] = RecidPair{int32_t(uint32_t(id) & ~uint32_t(DA_SERVER_INDEX_MASK)), pairs[i].ftag};
+        } else {
+            out[i] = RecidPair{id, pairs[i].ftag};
+        }
     }
     return true;
 }

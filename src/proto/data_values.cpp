@@ -84,10 +84,11 @@ enum Flags : unsigned {
     kValues = 16,  // the values follow
 };
 
+// A counted list that holds exactly `count` entries (bulk coded).
 template <class T>
-bool_t exact(XDR* x, List<T>* l, xdrproc_t elem, int16_t count) {
+bool_t exact(XDR* x, List<T>* l, bool_t (*bulk)(XDR*, T*, u_int), int16_t count) {
     if (x->x_op == XDR_ENCODE && l->count != u_int(count)) return FALSE;
-    if (!list(x, l, elem, x->x_op == XDR_DECODE ? u_int(count) : kMaxList)) return FALSE;
+    if (!bulk_list(x, l, bulk, x->x_op == XDR_DECODE ? u_int(count) : kMaxList)) return FALSE;
     return x->x_op != XDR_DECODE || l->count == u_int(count);
 }
 
@@ -101,12 +102,12 @@ bool_t vals_args(XDR* x, ValsArgs* a, unsigned f) {
         if (!xdr_int16_t(x, &a->count) || a->count < 0) return FALSE;
     }
     if (f & kPairs) {
-        if (!exact(x, &a->pairs, reinterpret_cast<xdrproc_t>(xdr_recid_pair), a->count)) return FALSE;
-    } else if (!exact(x, &a->ftags, reinterpret_cast<xdrproc_t>(xdr_int32_t), a->count)) {
+        if (!exact(x, &a->pairs, xdr_recid_pairs, a->count)) return FALSE;
+    } else if (!exact(x, &a->ftags, xdr_longs, a->count)) {
         return FALSE;
     }
-    if (!exact(x, &a->types, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
-    if ((f & kSizes) && !exact(x, &a->sizes, reinterpret_cast<xdrproc_t>(xdr_int16_t), a->count)) return FALSE;
+    if (!exact(x, &a->types, xdr_shorts, a->count)) return FALSE;
+    if ((f & kSizes) && !exact(x, &a->sizes, xdr_shorts, a->count)) return FALSE;
     if ((f & kValues) && x->x_op != XDR_FREE) {
         if (x->x_op == XDR_DECODE) {
             a->values.types = a->types.ptr;

@@ -70,6 +70,19 @@ constexpr bool table_consistent() {
     return true;
 }
 static_assert(table_consistent(), "every member lies inside its value");
+static_assert(DA_DT_CHAR_MIN == 1 && DA_DT_CHAR_MAX == 600, "character types as datatype_valid knows them");
+
+}  // namespace
+
+const DataTypeInfo kDataTypeRows[24] = {
+#define VQ34_ROW(i) kTypes[i].info
+    VQ34_ROW(0),  VQ34_ROW(1),  VQ34_ROW(2),  VQ34_ROW(3),  VQ34_ROW(4),  VQ34_ROW(5),  VQ34_ROW(6),  VQ34_ROW(7),
+    VQ34_ROW(8),  VQ34_ROW(9),  VQ34_ROW(10), VQ34_ROW(11), VQ34_ROW(12), VQ34_ROW(13), VQ34_ROW(14), VQ34_ROW(15),
+    VQ34_ROW(16), VQ34_ROW(17), VQ34_ROW(18), VQ34_ROW(19), VQ34_ROW(20), VQ34_ROW(21), VQ34_ROW(22), VQ34_ROW(23),
+#undef VQ34_ROW
+};
+
+namespace {
 
 // ---- fast bulk coding ------------------------------------------------------------
 
@@ -216,25 +229,12 @@ ValueLayout value_layout(int16_t code) {
     return l;
 }
 
-bool datatype_valid(int16_t code) {
-    return (code >= -24 && code <= -1) || (code >= DA_DT_CHAR_MIN && code <= DA_DT_CHAR_MAX);
-}
 
 const DataTypeInfo* datatype_info(int16_t code) {
     return code >= -24 && code <= -1 ? &kTypes[-code - 1].info : nullptr;
 }
 
-int datatype_words(int16_t code) {
-    if (code >= -24 && code <= -1) return kTypes[-code - 1].info.words;
-    if (code >= DA_DT_CHAR_MIN && code <= DA_DT_CHAR_MAX) return (code + 1) / 2;
-    return 0;
-}
 
-int datatype_align(int16_t code) {
-    if (code >= -24 && code <= -1) return kTypes[-code - 1].info.align;
-    if (code >= DA_DT_CHAR_MIN && code <= DA_DT_CHAR_MAX) return 2;
-    return 0;
-}
 
 long value_buffer_bytes(const int16_t* types, int count, size_t start_align) {
     // Walk offsets from a start aligned to start_align (a power of two >= 2).
@@ -260,6 +260,9 @@ int32_t value_size_word(const int16_t* types, int count) {
 }
 
 void values_set_server_index(void* buf, const int16_t* types, int count, int16_t index) {
+    bool any = false;
+    for (int i = 0; i < count && !any; ++i) any = types[i] == DA_DT_RECID || types[i] == DA_DT_RECID_FT;
+    if (!any) return;  // no record identifier to set
     value_walk(buf, types, count, [index](int, int16_t t, void* v) {
         if (t == DA_DT_RECID || t == DA_DT_RECID_FT) {
             int32_t id;
@@ -377,6 +380,22 @@ bool_t xdr_chars(XDR* x, char* v, u_int n) {
         [x, v](u_int i) { return xdr_char(x, &v[i]); });
 }
 
+bool_t xdr_recid_pairs(XDR* x, RecidPair* v, u_int n) {
+    return bulk<8>(
+        x, n,
+        [v](u_int i, unsigned char* p) {
+            store_be32(p, uint32_t(v[i].recid));
+            store_be32(p + 4, uint32_t(v[i].tag));
+        },
+        [v](u_int i, const unsigned char* p) {
+            int32_t id = int32_t(load_be32(p));
+            // Negative identifiers are no record numbers: they carry no server index.
+            v[i].recid = id > 0 ? int32_t(uint32_t(id) & 0x801FFFFFu) : id;
+            v[i].tag = int32_t(load_be32(p + 4));
+        },
+        [x, v](u_int i) { return xdr_recid_pair(x, &v[i]); });
+}
+
 bool_t xdr_counted_raw(XDR* x, void** ptr, u_int* count, u_int max, size_t elem_size,
                        bool_t (*bulk_coder)(XDR*, void*, u_int)) {
     if (x->x_op == XDR_FREE) {
@@ -415,14 +434,104 @@ bool_t xdr_value(XDR* x, int16_t type, void* value, TextMode mode) {
     return TRUE;
 }
 
+namespace {
+
+// Fixed types of one plain member: consecutive values of one of them lie
+// contiguous in a value buffer (their size is a multiple of their alignment)
+// and are coded as a run by the bulk fast path. -1 for the other types.
+int plain_kind(int16_t t) {
+    switch (t) {
+    case DA_DT_INT16: return S16;
+    case DA_DT_RECID: case DA_DT_INT32: case DA_DT_INT32B: return I32;
+    case DA_DT_FLOAT: return F32;
+    case DA_DT_DOUBLE: return F64;
+    default: return -1;
+    }
+}
+
+bool_t code_run(XDR* x, int kind, unsigned char* v, u_int n) {
+    switch (kind) {
+    case S16:
+        return bulk<4>(
+            x, n,
+            [v](u_int i, unsigned char* p) {
+                int16_t s;
+                std::memcpy(&s, v + 2 * i, 2);
+                store_be32(p, uint32_t(int32_t(s)));
+            },
+            [v](u_int i, const unsigned char* p) {
+                const int16_t s = int16_t(load_be32(p));
+                std::memcpy(v + 2 * i, &s, 2);
+            },
+            [x, v](u_int i) { return code_member(x, S16, v + 2 * i); });
+    case I32:
+    case F32:
+        // A float's wire image is its bit pattern, as a long's is.
+        return bulk<4>(
+            x, n,
+            [v](u_int i, unsigned char* p) {
+                uint32_t b;
+                std::memcpy(&b, v + 4 * i, 4);
+                store_be32(p, b);
+            },
+            [v](u_int i, const unsigned char* p) {
+                const uint32_t b = load_be32(p);
+                std::memcpy(v + 4 * i, &b, 4);
+            },
+            [x, v, kind](u_int i) { return code_member(x, uint8_t(kind), v + 4 * i); });
+    case F64:
+        return bulk<8>(
+            x, n,
+            [v](u_int i, unsigned char* p) {
+                uint64_t b;
+                std::memcpy(&b, v + 8 * i, 8);
+                b = __builtin_bswap64(b);
+                std::memcpy(p, &b, 8);
+            },
+            [v](u_int i, const unsigned char* p) {
+                uint64_t b;
+                std::memcpy(&b, p, 8);
+                b = __builtin_bswap64(b);
+                std::memcpy(v + 8 * i, &b, 8);
+            },
+            [x, v](u_int i) { return code_member(x, F64, v + 8 * i); });
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
 bool_t xdr_value_list(XDR* x, void* buf, const int16_t* types, int count, TextMode mode) {
     if (count <= 0) return TRUE;
     if (buf == nullptr || types == nullptr) return x->x_op == XDR_FREE;
-    if (x->x_op == XDR_FREE && mode != TextMode::Allocate) return TRUE;
-    return value_walk(buf, types, count,
-                      [x, mode](int, int16_t t, void* v) { return xdr_value(x, t, v, mode) == TRUE; })
-               ? TRUE
-               : FALSE;
+    if (x->x_op == XDR_FREE) {
+        if (mode != TextMode::Allocate) return TRUE;
+        return value_walk(buf, types, count,
+                          [x, mode](int, int16_t t, void* v) { return xdr_value(x, t, v, mode) == TRUE; })
+                   ? TRUE
+                   : FALSE;
+    }
+    auto* pos = static_cast<unsigned char*>(buf);
+    for (int i = 0; i < count;) {
+        const int16_t t = types[i];
+        if (!datatype_valid(t)) return FALSE;
+        pos = value_align(pos, t);
+        const size_t size = size_t(datatype_words(t)) * 2;
+        const int kind = plain_kind(t);
+        if (kind >= 0) {
+            int j = i + 1;
+            while (j < count && types[j] == t) ++j;
+            if (!code_run(x, kind, pos, u_int(j - i))) return FALSE;
+            pos += size * size_t(j - i);
+            i = j;
+            continue;
+        }
+        if (!xdr_value(x, t, pos, mode)) return FALSE;
+        pos += size;
+        ++i;
+    }
+    return TRUE;
 }
 
 }  // namespace vq34

@@ -24,12 +24,21 @@ struct DataTypeInfo {
     uint8_t align;   // start alignment in a value buffer: 2, 4 or alignof(void*)
 };
 
+// Rows of the fixed types -1..-24 (index -code - 1).
+extern const DataTypeInfo kDataTypeRows[24];
+
 // True for -24..-1 and 1..600.
-bool datatype_valid(int16_t code);
+inline bool datatype_valid(int16_t code) { return (code >= -24 && code <= -1) || (code >= 1 && code <= 600); }
 // Size in words (0 for an invalid code).
-int datatype_words(int16_t code);
+inline int datatype_words(int16_t code) {
+    if (code >= -24 && code <= -1) return kDataTypeRows[-code - 1].words;
+    return code >= 1 && code <= 600 ? (code + 1) / 2 : 0;
+}
 // Start alignment in bytes (0 for an invalid code).
-int datatype_align(int16_t code);
+inline int datatype_align(int16_t code) {
+    if (code >= -24 && code <= -1) return kDataTypeRows[-code - 1].align;
+    return code >= 1 && code <= 600 ? 2 : 0;
+}
 // True for the variable-length text types -22, -23, -24.
 inline bool datatype_is_vartext(int16_t code) { return code <= -22 && code >= -24; }
 // Row of the fixed-type table (null for character types and invalid codes).
@@ -98,6 +107,8 @@ struct RecidPair {
     int32_t tag;
 };
 bool_t xdr_recid_pair(XDR* x, RecidPair* p);
+// n pairs in a row (no count on the wire), by the bulk fast path.
+bool_t xdr_recid_pairs(XDR* x, RecidPair* p, u_int n);
 // A record identifier whose server index is cleared on decode.
 bool_t xdr_recid_stripped(XDR* x, int32_t* id);
 

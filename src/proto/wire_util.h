@@ -46,6 +46,31 @@ inline bool_t list(XDR* x, List<T>* l, xdrproc_t elem, u_int max = kMaxList) {
     return ok;
 }
 
+// The same counted array coded by the bulk fast path: the count word, then
+// the elements through `bulk` (xdr_longs, xdr_shorts, xdr_recid_pairs).
+// Decoding allocates when `ptr` is null (at most `max` elements); the free
+// pass frees what the record holds.
+template <class T>
+inline bool_t bulk_list(XDR* x, List<T>* l, bool_t (*bulk)(XDR*, T*, u_int), u_int max = kMaxList) {
+    if (x->x_op == XDR_FREE) {
+        std::free(l->ptr);
+        l->ptr = nullptr;
+        l->count = 0;
+        return TRUE;
+    }
+    if (!xdr_u_int(x, &l->count)) return FALSE;
+    if (x->x_op == XDR_DECODE) {
+        if (l->count > max) return FALSE;
+        if (l->count == 0) return TRUE;
+        if (l->ptr == nullptr) {
+            l->ptr = static_cast<T*>(std::calloc(l->count, sizeof(T)));
+            if (l->ptr == nullptr) return FALSE;
+        }
+    }
+    if (l->count > 0 && l->ptr == nullptr) return FALSE;
+    return bulk(x, l->ptr, l->count);
+}
+
 // Codes the first n values of a value list (ValueList, ValuePtrs) through a
 // copy with that count; what decoding set (the values' memory `data` and its
 // ownership) goes back to the list.

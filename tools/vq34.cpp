@@ -599,9 +599,12 @@ int add_servers(const std::vector<ConfigLine>& lines) {
         // unless --timeout was given.
         if (g_opt.timeout > 0 && (g_opt.timeout_given || !l.info.has_timeout))
             text += " /T=" + std::to_string(g_opt.timeout);
-        std::string host = line_tokens(l.text)[0];
+        auto tokens = line_tokens(l.text);
+        std::string host = tokens[0], where = host;
+        for (const auto& t : tokens)
+            if (t.compare(0, 6, "/PORT=") == 0) where = host + " port " + std::to_string(to_decimal(t.c_str() + 6));
         ERRBLOCK eb{};
-        int32_t index = step("connecting to " + host, [&] { return DaAddServer(text.c_str(), &eb); });
+        int32_t index = step("connecting to " + where, [&] { return DaAddServer(text.c_str(), &eb); });
         if (index == 0) {
             std::fprintf(stderr, "vq34: %s: %s\n", l.origin.c_str(), message(eb).c_str());
             return is_connection_code(eb.code) || eb.code == DA_CONNECTION_FATAL ? kConnection : kUsage;
@@ -829,13 +832,14 @@ int cmd_read(const std::string& record, const std::vector<FieldRef>& fields) {
         ERRBLOCK eb{};
         std::string value;
         const std::string what = record + " " + f.label;
-        if (!step("reading " + what, [&] { return read_text(id, ft, f.occ, &value, &eb); })) {
+        const std::string from = what + " from " + describe(DaGetServerIndex(id));
+        if (!step("reading " + from, [&] { return read_text(id, ft, f.occ, &value, &eb); })) {
             rc = worse(rc, fail(eb, what, DaGetServerIndex(id)));
             continue;
         }
         if (g_opt.iso) {
             std::string iso;
-            if (step("reading " + what, [&] { return read_iso_time(id, ft, f.occ, &iso); })) value = iso;
+            if (step("reading " + from, [&] { return read_iso_time(id, ft, f.occ, &iso); })) value = iso;
         }
         t.rows.push_back({record, f.label, value});
     }
@@ -851,7 +855,8 @@ int cmd_write(const std::string& record, const std::vector<std::pair<FieldRef, s
         if (!decode_field(record, f.name, &id, &ft, &rc)) continue;
         ERRBLOCK eb{};
         const std::string what = record + " " + f.label;
-        if (!step("writing " + what, [&] { return write_text(id, ft, f.occ, value, &eb); })) {
+        if (!step("writing " + what + " on " + describe(DaGetServerIndex(id)),
+                  [&] { return write_text(id, ft, f.occ, value, &eb); })) {
             rc = worse(rc, fail(eb, what, DaGetServerIndex(id)));
             continue;
         }

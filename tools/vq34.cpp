@@ -601,13 +601,33 @@ int add_servers(const std::vector<ConfigLine>& lines) {
             text += " /T=" + std::to_string(g_opt.timeout);
         auto tokens = line_tokens(l.text);
         std::string host = tokens[0], where = host;
+        int port = 0;
+        if (tokens.size() > 1 &&
+            std::any_of(tokens[1].begin(), tokens[1].end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+            servent se{}, *found = nullptr;
+            char buf[4096];
+            if (getservbyname_r(tokens[1].c_str(), "tcp", &se, buf, sizeof buf, &found) == 0 && found != nullptr) {
+                port = ntohs(uint16_t(found->s_port));
+                where = host + " port " + std::to_string(port);
+            }
+        }
         for (const auto& t : tokens)
-            if (t.compare(0, 6, "/PORT=") == 0) where = host + " port " + std::to_string(to_decimal(t.c_str() + 6));
+            if (t.compare(0, 6, "/PORT=") == 0) {
+                port = int(to_decimal(t.c_str() + 6));
+                where = host + " port " + std::to_string(port);
+            }
         ERRBLOCK eb{};
         int32_t index = step("connecting to " + where, [&] { return DaAddServer(text.c_str(), &eb); });
         if (index == 0) {
+            if (eb.code == DA_CONNECTION_FATAL) {
+                // /FATAL: the server was not added because it cannot be reached.
+                std::string why = step("checking " + where, [&] { return probe_reason(host, port, g_step_seconds); });
+                std::fprintf(stderr, "vq34: %s: cannot connect to %s: %s\n", l.origin.c_str(), where.c_str(),
+                             why.c_str());
+                return kConnection;
+            }
             std::fprintf(stderr, "vq34: %s: %s\n", l.origin.c_str(), message(eb).c_str());
-            return is_connection_code(eb.code) || eb.code == DA_CONNECTION_FATAL ? kConnection : kUsage;
+            return is_connection_code(eb.code) ? kConnection : kUsage;
         }
         DA_SERVER_INFO info{};
         info.size = sizeof info;

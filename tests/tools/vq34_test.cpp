@@ -200,6 +200,12 @@ TEST_F(Vq34, UnreachableServerIsExitThreeForEveryCommand) {
         EXPECT_TRUE(contains(r.err, "Connection refused")) << c[0] << ": " << r.err;
         EXPECT_TRUE(only_vq34_lines(r)) << r.err;
     }
+    // /FATAL: the library refuses the line; the reason is still given.
+    ProgramResult fatal = vq34({"-s", dead + " /FATAL", "servers"});
+    EXPECT_EQ(fatal.code, 3);
+    EXPECT_TRUE(contains(fatal.err, "127.0.0.1 port " + port + ": Connection refused")) << fatal.err;
+    EXPECT_TRUE(only_vq34_lines(fatal)) << fatal.err;
+
     // A reachable server still answers, but the command reports the other.
     ProgramResult r = vq34({"-s", line, "-s", dead, "--csv", "read", "TK101", "CAPACITY_M3"});
     EXPECT_EQ(r.code, 3);

@@ -36,6 +36,7 @@
 #define VELQUOR34_API_H
 
 /* One part per family (include/velquor34/); this header includes them all. */
+#include "velquor34/version.h"
 #include "velquor34/types.h"
 #include "velquor34/status.h"
 #include "velquor34/datatypes.h"

@@ -1,78 +1,217 @@
 // vq34: command-line client of the velquor34 database, built on the public
 // exports of libvelquor34_api only.
 //
-//   vq34 [-s LINE]... [-c FILE] [--csv | --json] COMMAND [ARGS...]
+//   vq34 [OPTIONS] COMMAND [ARGS...]      (vq34 --help, vq34 help COMMAND)
 //
-// Exit codes (scripts may rely on them):
+// Exit codes (scripts may rely on them; docs/man/vq34.1 and README.md):
 //   0  success
-//   2  usage error (unknown command or option, missing arguments)
-//   3  connection failure (no server configured or reachable)
+//   1  standard output could not be written
+//   2  usage error: unknown command or option, missing arguments or values,
+//      a bad configuration line, a missing or bad configuration file
+//   3  connection failure: no server configured, a configured server that
+//      cannot be reached, no answer within the time-out
 //   4  database error (a name that no server knows, a refused read or write)
 //   5  the demonstration could not run (velquor34d not found or not starting)
+//
+// Configuration files are read here rather than by the library, so that an
+// error names the file, the line and the reason; every line is checked
+// before it goes to DaAddServer, so that a bad line gives one message of
+// vq34's own (the library writes its parser's errors to standard error when
+// no server is current).
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "velquor34_api.h"
 
 namespace {
 
-enum Exit { kOk = 0, kUsage = 2, kConnection = 3, kDatabase = 4, kDemo = 5 };
+enum Exit { kOk = 0, kOutput = 1, kUsage = 2, kConnection = 3, kDatabase = 4, kDemo = 5 };
 enum class Format { Plain, Csv, Json };
 
-Format g_format = Format::Plain;
+constexpr int kDefaultTimeout = 30;  // seconds
+constexpr int kMaxTimeout = 86400;
+constexpr size_t kMaxLine = 511;     // what the library's parser takes
+
+struct Options {
+    Format format = Format::Plain;
+    bool iso = false;
+    bool raw = false;
+    int timeout = kDefaultTimeout;  // 0: no bound of vq34's own
+    bool timeout_given = false;
+};
+Options g_opt;
+
+// ---- help texts ---------------------------------------------------------------------
 
 const char* kUsageText =
-    "usage: vq34 [-s LINE]... [-c FILE] [--csv | --json] COMMAND [ARGS...]\n"
-    "\n"
-    "Servers come from -s configuration lines (\"HOST GROUP [/PORT=N] ...\"), from\n"
-    "-c FILE, or from the file named by $TARVOKRPC (one configuration line each).\n"
+    "usage: vq34 [OPTIONS] COMMAND [ARGS...]\n"
     "\n"
     "commands:\n"
-    "  servers                          list the configured servers\n"
+    "  servers                          list the configured servers and their state\n"
     "  resolve NAME...                  record identifiers of record names\n"
-    "  read RECORD FIELD...             read fields of a record\n"
-    "  write RECORD FIELD=VALUE...      write fields of a record\n"
-    "  demo                             run the demonstration against the built-in\n"
-    "                                   reference server (velquor34d --demo)\n"
+    "  read RECORD FIELD[N]...          read fields (or occurrence N) of a record\n"
+    "  write RECORD FIELD[N]=VALUE...   write fields (or occurrence N) of a record\n"
+    "  demo                             run the demonstration against velquor34d --demo\n"
+    "  help [COMMAND]                   this text, or the help of one command\n"
     "\n"
-    "exit codes: 0 ok, 2 usage error, 3 connection failure, 4 database error,\n"
+    "options:\n"
+    "  -s, --server LINE    a configuration line \"HOST GROUP [/PORT=N] ...\" (repeatable)\n"
+    "  -c, --config FILE    a configuration file (one line per server; '#' comments)\n"
+    "  --timeout SECONDS    bound every step (connecting, each look-up, read or write)\n"
+    "                       to SECONDS; 0: no bound of vq34's own (default 30)\n"
+    "  --csv, --json        machine-readable output (JSON is UTF-8: bytes that are not\n"
+    "                       UTF-8 are given as \\u00XX, their Latin-1 reading)\n"
+    "  --iso                times as ISO-8601 UTC (2026-03-15T08:30:00Z)\n"
+    "  --raw                values exactly as the server sends them (trailing blanks kept)\n"
+    "  -h, --help           this text\n"
+    "  --version            versions of vq34 and of the loaded library\n"
+    "\n"
+    "Without -s or -c the servers come from the file named by $TARVOKRPC, else\n"
+    "from TARVOKRPC.CFG in the current directory.\n"
+    "\n"
+    "exit codes: 0 ok, 1 standard output not writable, 2 usage or configuration\n"
+    "            error, 3 connection failure or time-out, 4 database error,\n"
     "            5 demonstration server not available\n";
 
-// ---- output -------------------------------------------------------------------
+const std::map<std::string, const char*>& command_help() {
+    static const std::map<std::string, const char*> h = {
+        {"servers",
+         "usage: vq34 [OPTIONS] servers\n"
+         "\n"
+         "Lists the configured servers: index, host, port, alias and state.\n"
+         "Exit 3 when a server cannot be reached (each is named on standard error\n"
+         "with its host, port and the reason).\n"},
+        {"resolve",
+         "usage: vq34 [OPTIONS] resolve NAME...\n"
+         "\n"
+         "Record identifier of each record name, searching the servers in order\n"
+         "(the first that knows the name answers): name, recid (with the server\n"
+         "index in bits 21..30), server index and record number.\n"
+         "Exit 4 when a name is unknown to every server.\n"},
+        {"read",
+         "usage: vq34 [OPTIONS] read RECORD FIELD[N]...\n"
+         "\n"
+         "Reads fields of a record as text (converted by the server). FIELD[N]\n"
+         "reads occurrence N (1..32767) of a repeated field.\n"
+         "Trailing blanks of a value are removed unless --raw is given. With --iso\n"
+         "a value that the server gives as a time (and not as a number) is\n"
+         "printed as ISO-8601 UTC, e.g. 2026-12-12T06:00:00Z.\n"
+         "Exit 4 when a record or field is unknown or a read is refused.\n"},
+        {"write",
+         "usage: vq34 [OPTIONS] write RECORD FIELD[N]=VALUE...\n"
+         "\n"
+         "Writes fields (FIELD[N]: occurrence N) of a record; the server converts\n"
+         "the text to the field's type. Prints what was written.\n"
+         "Exit 4 when a record or field is unknown or the server refuses a value.\n"},
+        {"demo",
+         "usage: vq34 [OPTIONS] demo\n"
+         "\n"
+         "Starts velquor34d --demo on a free loopback port (found through $VQ34D,\n"
+         "next to vq34, in ../sbin or in the build tree), shows reads, writes and\n"
+         "look-ups against it and stops it again. Exit 5 when it cannot start.\n"},
+        {"help",
+         "usage: vq34 help [COMMAND]\n"
+         "\n"
+         "Prints the general help, or the help of one command.\n"},
+    };
+    return h;
+}
 
+// ---- output ---------------------------------------------------------------------------
+
+// Everything goes through stdio; a failed write is found by the final flush.
+void out(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+// Flushes standard output; on failure tells why and gives kOutput (or rc when
+// that already says something went wrong).
+int finish_output(int rc) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return rc;
+    int e = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "vq34: cannot write standard output: %s\n", std::strerror(e));
+    return rc == kOk ? kOutput : rc;
+}
+
+// Length of the well-formed UTF-8 sequence at p (n bytes left); 0 when the
+// bytes there are not one.
+size_t utf8_sequence(const unsigned char* p, size_t n) {
+    unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < n && p[i] >= lo && p[i] <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+// A JSON string. Well-formed UTF-8 passes through; any other byte is taken
+// as a Latin-1 character and escaped (\u00XX), so the output is always UTF-8.
 std::string json_str(const std::string& s) {
     std::string o = "\"";
-    for (unsigned char c : s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    char b[8];
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
         switch (c) {
-        case '"': o += "\\\""; break;
-        case '\\': o += "\\\\"; break;
-        case '\n': o += "\\n"; break;
-        case '\t': o += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char b[8];
-                snprintf(b, sizeof b, "\\u%04x", c);
-                o += b;
-            } else {
-                o += char(c);
-            }
+        case '"': o += "\\\""; ++i; continue;
+        case '\\': o += "\\\\"; ++i; continue;
+        case '\n': o += "\\n"; ++i; continue;
+        case '\r': o += "\\r"; ++i; continue;
+        case '\t': o += "\\t"; ++i; continue;
+        default: break;
         }
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            o += b;
+            ++i;
+            continue;
+        }
+        size_t len = utf8_sequence(p + i, n - i);
+        if (len == 0) {
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            o += b;
+            ++i;
+            continue;
+        }
+        o.append(s, i, len);
+        i += len;
     }
     return o + "\"";
 }
 
 std::string csv_str(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string o = "\"";
     for (char c : s) o += c == '"' ? std::string("\"\"") : std::string(1, c);
     return o + "\"";
@@ -86,50 +225,305 @@ struct Table {
     std::vector<bool> numeric;  // per column: JSON number instead of string
 
     void print() const {
-        if (g_format == Format::Csv) {
-            for (size_t i = 0; i < cols.size(); ++i) printf("%s%s", i ? "," : "", cols[i].c_str());
-            printf("\n");
+        std::string s;
+        if (g_opt.format == Format::Csv) {
+            for (size_t i = 0; i < cols.size(); ++i) s += (i ? "," : "") + cols[i];
+            s += "\n";
             for (auto& r : rows) {
-                for (size_t i = 0; i < r.size(); ++i) printf("%s%s", i ? "," : "", csv_str(r[i]).c_str());
-                printf("\n");
+                for (size_t i = 0; i < r.size(); ++i) s += (i ? "," : "") + csv_str(r[i]);
+                s += "\n";
             }
-        } else if (g_format == Format::Json) {
-            printf("[");
+        } else if (g_opt.format == Format::Json) {
+            s += "[";
             for (size_t k = 0; k < rows.size(); ++k) {
-                printf("%s{", k ? ",\n " : "");
+                s += k ? ",\n {" : "{";
                 for (size_t i = 0; i < cols.size(); ++i) {
                     bool num = i < numeric.size() && numeric[i] && !rows[k][i].empty();
-                    printf("%s%s:%s", i ? "," : "", json_str(cols[i]).c_str(),
-                           num ? rows[k][i].c_str() : json_str(rows[k][i]).c_str());
+                    s += (i ? "," : "") + json_str(cols[i]) + ":" + (num ? rows[k][i] : json_str(rows[k][i]));
                 }
-                printf("}");
+                s += "}";
             }
-            printf("]\n");
+            s += "]\n";
         } else {
             std::vector<size_t> w(cols.size(), 0);
             for (size_t i = 0; i < cols.size(); ++i) w[i] = cols[i].size();
             for (auto& r : rows)
                 for (size_t i = 0; i < r.size(); ++i) w[i] = std::max(w[i], r[i].size());
             auto line = [&](const std::vector<std::string>& r) {
-                std::string s;
                 for (size_t i = 0; i < r.size(); ++i) {
                     s += r[i];
                     if (i + 1 < r.size()) s += std::string(w[i] - r[i].size() + 2, ' ');
                 }
-                printf("%s\n", s.c_str());
+                s += "\n";
             };
             line(cols);
             for (auto& r : rows) line(r);
         }
+        out(s);
     }
 };
+
+// ---- time-outs ------------------------------------------------------------------------
+
+// Bounds each step: a step that has not ended when its time is up ends the
+// process (a library call cannot be interrupted). The library's own call
+// time-out (/T=) is the same number of seconds, so a call that times out
+// normally comes back first; this catches what /T= does not reach (the
+// connection hand-shake, a server that accepts but never answers).
+class Watchdog {
+public:
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Arms the bound for one step. `quiet`: end with `code` and no message.
+    void arm(const std::string& what, int seconds, int code = kConnection, bool quiet = false) {
+        if (seconds <= 0) return;
+        std::fflush(stdout);
+        std::lock_guard<std::mutex> lk(mu_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        what_ = what;
+        seconds_ = seconds;
+        code_ = code;
+        quiet_ = quiet;
+        // A second of grace lets the library report its own time-out first.
+        deadline_ = Clock::now() + std::chrono::seconds(seconds) + std::chrono::seconds(1);
+        armed_ = true;
+        cv_.notify_all();
+    }
+    void disarm() {
+        std::lock_guard<std::mutex> lk(mu_);
+        armed_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void run() {
+        std::unique_lock<std::mutex> lk(mu_);
+        while (!quit_) {
+            if (!armed_) {
+                cv_.wait(lk);
+                continue;
+            }
+            if (cv_.wait_until(lk, deadline_) == std::cv_status::timeout && armed_ && Clock::now() >= deadline_) {
+                if (!quiet_)
+                    std::fprintf(stderr, "vq34: %s: no answer within %d s (--timeout)\n", what_.c_str(), seconds_);
+                std::fflush(stderr);
+                _exit(code_);
+            }
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::thread thread_;
+    bool quit_ = false;
+    bool armed_ = false;
+    bool quiet_ = false;
+    int code_ = kConnection;
+    int seconds_ = 0;
+    std::string what_;
+    Clock::time_point deadline_{};
+};
+
+Watchdog g_watchdog;
+int g_step_seconds = 0;  // bound of one step (0: none)
+
+// Runs one step under the bound.
+template <class F>
+auto step(const std::string& what, F&& f) {
+    g_watchdog.arm(what, g_step_seconds);
+    auto r = f();
+    g_watchdog.disarm();
+    return r;
+}
+
+// ---- configuration lines -------------------------------------------------------------
+
+long long to_decimal(const char* p) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    long long v = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        if (v < LLONG_MAX / 100) v = v * 10 + (*p - '0');
+    return neg ? -v : v;
+}
+
+bool is_sep(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The tokens of a configuration line as the library's parser makes them:
+// words up to the first '/', then one token per option, upper case and
+// without blanks; spaces inside an /ALIAS= value survive.
+std::vector<std::string> line_tokens(std::string b) {
+    size_t pos = 0;
+    auto find_alias = [&](size_t from) {
+        for (size_t i = from; i + 7 <= b.size(); ++i)
+            if (strncasecmp(b.c_str() + i, "/ALIAS=", 7) == 0) return i;
+        return std::string::npos;
+    };
+    while ((pos = find_alias(pos)) != std::string::npos) {
+        size_t eq = pos + 6;
+        if (eq + 1 >= b.size()) break;
+        size_t i = eq + 2;
+        for (; i < b.size() && b[i] != '/'; ++i)
+            if (b[i] == ' ') b[i] = '^';
+        if (i < b.size())
+            for (size_t j = i; j > eq + 1 && b[j - 1] == '^'; --j) b[j - 1] = ' ';
+        pos = i;
+    }
+    std::string norm;
+    bool in_option = false, after_word = false;
+    for (char c : b) {
+        if (c == '/') {
+            if (!norm.empty() && norm.back() != ',') norm += ',';
+            norm += '/';
+            in_option = true;
+            after_word = false;
+        } else if (in_option) {
+            if (!is_sep(c)) norm += char(std::toupper(static_cast<unsigned char>(c)));
+        } else if (is_sep(c)) {
+            if (after_word) norm += ',';
+            after_word = false;
+        } else {
+            norm += c;
+            after_word = true;
+        }
+    }
+    if (!norm.empty() && norm.back() == ',') norm.pop_back();
+    for (char& c : norm)
+        if (c == '^') c = ' ';
+    std::vector<std::string> t;
+    size_t start = 0;
+    while (!norm.empty() && start <= norm.size()) {
+        size_t comma = norm.find(',', start);
+        if (comma == std::string::npos) comma = norm.size();
+        t.push_back(norm.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return t;
+}
+
+struct LineInfo {
+    bool has_timeout = false;  // the line has its own /T=
+    long long timeout = 0;
+};
+
+// Checks a configuration line against the rules of the library's parser; an
+// empty result means the library will take it.
+std::string check_line(const std::string& line, LineInfo* info) {
+    size_t used = line.size();
+    while (used > 0 && std::isspace(static_cast<unsigned char>(line[used - 1]))) --used;
+    if (used > kMaxLine) return "longer than " + std::to_string(kMaxLine) + " characters";
+    auto tok = line_tokens(line.substr(0, used));
+    if (tok.empty() || tok[0].empty() || tok[0][0] == '/') return "no host name";
+    if (tok[0].size() > 80) return "host name longer than 80 characters";
+    std::string up = tok[0];
+    for (char& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (up == "LOCALTARVOKDB") return "LOCALTARVOKDB is not supported";
+    if (tok.size() < 2 || tok[1].empty() || tok[1][0] == '/')
+        return "no group number or service name after the host name";
+    const std::string& second = tok[1];
+    if (std::any_of(second.begin(), second.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+        if (second.size() > 80) return "service name longer than 80 characters";
+        servent se{}, *found = nullptr;
+        char buf[4096];
+        if (getservbyname_r(second.c_str(), "tcp", &se, buf, sizeof buf, &found) != 0 || found == nullptr)
+            return "\"" + second + "\" is not a TCP service of this system (/etc/services)";
+        if (int16_t(ntohs(uint16_t(found->s_port))) <= 0)
+            return "service \"" + second + "\" has a port above 32767";
+    } else {
+        long long g = to_decimal(second.c_str());
+        if (g < 0 || g > INT16_MAX) return "group number " + second + " is outside 0..32767";
+    }
+    for (size_t i = 2; i < tok.size(); ++i) {
+        const std::string& t = tok[i];
+        if (t.size() < 4) continue;
+        if (t.compare(0, 3, "/T=") == 0) {
+            info->has_timeout = true;
+            info->timeout = to_decimal(t.c_str() + 3);
+            continue;
+        }
+        if (t.size() < 6) continue;
+        auto value = [&](size_t n) { return to_decimal(t.c_str() + n); };
+        if (t.compare(0, 6, "/PORT=") == 0) {
+            long long v = value(6);
+            if (v < 1 || v > INT16_MAX) return t + ": the port must be 1..32767";
+        } else if (t.compare(0, 6, "/NODE=") == 0 || t.compare(0, 13, "/SERVERINDEX=") == 0) {
+            long long v = value(t[1] == 'N' ? 6 : 13);
+            if (v < 1 || v > DA_MAX_SERVER_INDEX) return t + ": the server index must be 1..1023";
+        } else if (t.compare(0, 7, "/ALIAS=") == 0) {
+            std::string a = t.substr(7);
+            while (!a.empty() && std::isspace(static_cast<unsigned char>(a.back()))) a.pop_back();
+            size_t b = 0;
+            while (b < a.size() && std::isspace(static_cast<unsigned char>(a[b]))) ++b;
+            if (a.size() - b > 128) return "alias longer than 128 characters";
+        } else if (t.compare(0, 11, "/GMTOFFSET=") == 0) {
+            std::string text = t.substr(11, 14);
+            int32_t dt = 0;
+            uint8_t st = 1;
+            ASCII2DTIM(text.c_str(), int16_t(text.size()), &dt, &st);
+            if (st != 0) return t + ": not a time difference such as -5:00";
+        }
+    }
+    return "";
+}
+
+struct ConfigLine {
+    std::string text;
+    std::string origin;  // "-s \"...\"" or "FILE line N"
+    LineInfo info;
+};
+
+// Reads a configuration file: blank lines and lines starting with '#' (after
+// leading blanks) are skipped, every other line is checked. On failure
+// *err says what went wrong with the file name (and line).
+bool read_config_file(const std::string& path, std::vector<ConfigLine>* lines, std::string* err) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        *err = "cannot read configuration file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    int no = 0;
+    bool ok = true;
+    errno = 0;
+    for (ssize_t n; (n = getline(&buf, &cap, f)) >= 0;) {
+        ++no;
+        std::string l(buf, size_t(n));
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        size_t b = l.find_first_not_of(" \t\n");
+        if (b == std::string::npos || l[b] == '#') continue;
+        ConfigLine c{l.substr(b), path + " line " + std::to_string(no), {}};
+        std::string why = check_line(c.text, &c.info);
+        if (!why.empty()) {
+            *err = path + " line " + std::to_string(no) + ": " + why;
+            ok = false;
+            break;
+        }
+        lines->push_back(c);
+    }
+    if (ok && std::ferror(f)) {
+        *err = "cannot read configuration file " + path + ": " + std::strerror(errno ? errno : EIO);
+        ok = false;
+    }
+    std::free(buf);
+    std::fclose(f);
+    return ok;
+}
+
+// ---- servers ----------------------------------------------------------------------------
 
 // The library's own text of a status.
 std::string message(ERRBLOCK eb) {
     char text[128] = {};
     int16_t len = 0;
     ERRMESS(&eb, text, &len);
-    std::string s(text, size_t(len > 0 ? len : 0));
+    std::string s(text, size_t(len > 0 ? std::min<int>(len, 127) : 0));
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     if (s.empty()) s = "status " + std::to_string(eb.code);
     return s;
@@ -137,30 +531,128 @@ std::string message(ERRBLOCK eb) {
 
 bool is_connection_code(int code) { return code == -1000 || code == -1001 || code == -1002; }
 
-int fail(ERRBLOCK eb, const std::string& what) {
-    fprintf(stderr, "vq34: %s: %s (%d)\n", what.c_str(), message(eb).c_str(), eb.code);
-    return is_connection_code(eb.code) ? kConnection : kDatabase;
+// The exit code of two outcomes: a connection failure outranks a database
+// error, which outranks success.
+int worse(int a, int b) {
+    if (a == kConnection || b == kConnection) return kConnection;
+    return std::max(a, b);
 }
 
-// ---- servers -------------------------------------------------------------------
+struct ServerState {
+    std::string host;
+    int port = 0;
+    bool reachable = false;
+};
+std::map<int, ServerState> g_servers;  // by server index
+bool g_unreachable = false;             // some configured server could not be reached
 
-int connected_servers() {
-    DA_SERVER_INFO info[64];
-    memset(info, 0, sizeof info);
-    for (auto& i : info) {
-        i.size = sizeof(DA_SERVER_INFO);
-        i.mask = DA_INFO_ALL;
+std::string describe(int index) {
+    auto it = g_servers.find(index);
+    if (it == g_servers.end()) return "server " + std::to_string(index);
+    return "server " + std::to_string(index) + " (" + it->second.host + " port " +
+           (it->second.port > 0 ? std::to_string(it->second.port) : std::string("from the port mapper")) + ")";
+}
+
+// Why a server cannot be reached, as far as a TCP connection of our own
+// tells: the system's reason, or what answered instead.
+std::string probe_reason(const std::string& host, int port, int timeout_s) {
+    const bool portmapper = port <= 0;
+    const int p = portmapper ? 111 : port;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &res);
+    if (rc != 0) return std::string("cannot resolve the host name: ") + gai_strerror(rc);
+    sockaddr_in a{};
+    std::memcpy(&a, res->ai_addr, std::min<size_t>(sizeof a, res->ai_addrlen));
+    freeaddrinfo(res);
+    a.sin_port = htons(uint16_t(p));
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+    int err = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        err = errno;
+        if (err == EINPROGRESS) {
+            pollfd pf{fd, POLLOUT, 0};
+            int n = poll(&pf, 1, (timeout_s > 0 ? timeout_s : kDefaultTimeout) * 1000);
+            socklen_t len = sizeof err;
+            if (n == 0)
+                err = ETIMEDOUT;
+            else if (n < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                err = errno;
+        }
     }
-    int n = DaGetServerList(DA_INFO_ALL, info, 64);
-    int up = 0;
-    for (int i = 0; i < n; ++i) up += info[i].state == 1;
-    return up;
+    close(fd);
+    std::string prefix = portmapper ? "port mapper (port 111): " : "";
+    if (err != 0) return prefix + std::strerror(err);
+    if (portmapper) return "the port mapper knows no velquor34 server (program 300363) there";
+    return "a TCP connection opens, but no velquor34 server answered on it";
+}
+
+// Adds every line; unreachable servers are reported (host, port, reason).
+// Returns kOk, or the exit code of a line the library refused.
+int add_servers(const std::vector<ConfigLine>& lines) {
+    for (const auto& l : lines) {
+        std::string text = l.text;
+        // --timeout bounds the library's calls too; a line's own /T= stays
+        // unless --timeout was given.
+        if (g_opt.timeout > 0 && (g_opt.timeout_given || !l.info.has_timeout))
+            text += " /T=" + std::to_string(g_opt.timeout);
+        auto tokens = line_tokens(l.text);
+        std::string host = tokens[0], where = host;
+        int port = 0;
+        if (tokens.size() > 1 &&
+            std::any_of(tokens[1].begin(), tokens[1].end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+            servent se{}, *found = nullptr;
+            char buf[4096];
+            if (getservbyname_r(tokens[1].c_str(), "tcp", &se, buf, sizeof buf, &found) == 0 && found != nullptr) {
+                port = ntohs(uint16_t(found->s_port));
+                where = host + " port " + std::to_string(port);
+            }
+        }
+        for (const auto& t : tokens)
+            if (t.compare(0, 6, "/PORT=") == 0) {
+                port = int(to_decimal(t.c_str() + 6));
+                where = host + " port " + std::to_string(port);
+            }
+        ERRBLOCK eb{};
+        int32_t index = step("connecting to " + where, [&] { return DaAddServer(text.c_str(), &eb); });
+        if (index == 0) {
+            if (eb.code == DA_CONNECTION_FATAL) {
+                // /FATAL: the server was not added because it cannot be reached.
+                std::string why = step("checking " + where, [&] { return probe_reason(host, port, g_step_seconds); });
+                std::fprintf(stderr, "vq34: %s: cannot connect to %s: %s\n", l.origin.c_str(), where.c_str(),
+                             why.c_str());
+                return kConnection;
+            }
+            std::fprintf(stderr, "vq34: %s: %s\n", l.origin.c_str(), message(eb).c_str());
+            return is_connection_code(eb.code) ? kConnection : kUsage;
+        }
+        DA_SERVER_INFO info{};
+        info.size = sizeof info;
+        info.mask = DA_INFO_ALL;
+        ServerState st;
+        st.host = host;
+        if (DaGetServerInfo(int16_t(index), &info)) {
+            st.host = info.identity.host_name;
+            st.port = info.identity.port;
+            st.reachable = info.state == DA_STATE_CONNECTED;
+        }
+        g_servers[index] = st;
+        if (!st.reachable) {
+            g_unreachable = true;
+            std::string why = step("checking " + st.host, [&] { return probe_reason(st.host, st.port, g_step_seconds); });
+            std::fprintf(stderr, "vq34: %s: cannot connect: %s\n", describe(index).c_str(), why.c_str());
+        }
+    }
+    return kOk;
 }
 
 int cmd_servers() {
-    std::vector<DA_SERVER_INFO> info(1023);
+    std::vector<DA_SERVER_INFO> info(DA_MAX_SERVER_INDEX);
     for (auto& i : info) {
-        memset(&i, 0, sizeof i);
+        std::memset(&i, 0, sizeof i);
         i.size = sizeof(DA_SERVER_INFO);
         i.mask = DA_INFO_ALL;
     }
@@ -169,17 +661,35 @@ int cmd_servers() {
     for (int k = 0; k < n; ++k) {
         const auto& i = info[size_t(k)];
         t.rows.push_back({std::to_string(i.server_index), i.identity.host_name, std::to_string(i.identity.port),
-                          i.alias, i.state == 1 ? "connected" : "not connected"});
+                          i.alias, i.state == DA_STATE_CONNECTED ? "connected" : "not connected"});
     }
     t.print();
-    if (n == 0) {
-        fprintf(stderr, "vq34: no server configured (use -s, -c or $TARVOKRPC)\n");
-        return kConnection;
-    }
-    return kOk;
+    return g_unreachable ? kConnection : kOk;
 }
 
-// ---- names and fields -------------------------------------------------------------
+// The exit code and message of a failed call on a server.
+int fail(const ERRBLOCK& eb, const std::string& what, int index) {
+    if (is_connection_code(eb.code))
+        std::fprintf(stderr, "vq34: %s: %s: %s (%d)\n", what.c_str(), describe(index).c_str(), message(eb).c_str(),
+                     eb.code);
+    else
+        std::fprintf(stderr, "vq34: %s: %s (%d)\n", what.c_str(), message(eb).c_str(), eb.code);
+    return is_connection_code(eb.code) ? kConnection : kDatabase;
+}
+
+// A name no reachable server knows: a database error, unless a server that
+// might know it could not be asked.
+int not_found(const std::string& what) {
+    if (g_unreachable) {
+        std::fprintf(stderr, "vq34: %s: not found on the servers that could be reached\n", what.c_str());
+        return kConnection;
+    }
+    std::fprintf(stderr, "vq34: %s: no such %s\n", what.c_str(),
+                 what.find(' ') == std::string::npos ? "record" : "record or field");
+    return kDatabase;
+}
+
+// ---- names and fields -------------------------------------------------------------------
 
 int cmd_resolve(const std::vector<std::string>& names) {
     Table t{{"name", "recid", "server", "record"}, {}, {false, true, true, true}};
@@ -187,10 +697,12 @@ int cmd_resolve(const std::vector<std::string>& names) {
     for (auto& name : names) {
         ERRBLOCK eb{};
         int32_t id = -1;
-        DECODNAM(name.c_str(), int16_t(name.size()), &id, &eb);
+        step("looking up " + name, [&] {
+            DECODNAM(name.c_str(), int16_t(std::min<size_t>(name.size(), INT16_MAX)), &id, &eb);
+            return 0;
+        });
         if (eb.code != 0 || id < 0) {
-            fprintf(stderr, "vq34: %s: no server knows this name\n", name.c_str());
-            rc = connected_servers() == 0 ? kConnection : kDatabase;
+            rc = worse(rc, is_connection_code(eb.code) ? fail(eb, name, 0) : not_found(name));
             continue;
         }
         t.rows.push_back({name, std::to_string(id), std::to_string(DaGetServerIndex(id)),
@@ -200,102 +712,175 @@ int cmd_resolve(const std::vector<std::string>& names) {
     return rc;
 }
 
-// Record and field tag of "RECORD FIELD" (search over the servers).
-bool decode_field(const std::string& record, const std::string& field, int32_t* id, int32_t* ft, int* rc) {
-    std::string text = record + " " + field;
-    ERRBLOCK eb{};
-    DECODRAF(text.c_str(), int16_t(text.size()), id, ft, &eb);
-    if (eb.code == 0 && *id > 0 && *ft > 0) return true;
-    if (connected_servers() == 0) {
-        fprintf(stderr, "vq34: no server reachable\n");
-        *rc = kConnection;
-    } else {
-        fprintf(stderr, "vq34: %s %s: no such record or field\n", record.c_str(), field.c_str());
-        *rc = kDatabase;
-    }
-    return false;
-}
+// FIELD or FIELD[N].
+struct FieldRef {
+    std::string name;
+    int occ = 0;  // 0: the field itself
+    std::string label;
+};
 
-// Reads one field as text: as variable text (-22), or on servers that do not
-// know that type, as a 255-character field.
-bool read_text(int32_t id, int32_t ft, std::string* out, ERRBLOCK* eb) {
-    std::vector<char> buf(4096);
-    DA_VARTEXT v{buf.data(), int16_t(buf.size()), {0, 0, 0}};
-    int16_t type = DA_DT_VARTEXT, done = 0;
-    RDBVALS(id, 1, &ft, &type, &v, &done, eb);
-    if (eb->code == 0 && done == 1) {
-        out->assign(buf.data(), size_t(v.length > 0 ? v.length : 0));
+bool parse_field(const std::string& s, FieldRef* f, std::string* err) {
+    f->label = s;
+    size_t br = s.find('[');
+    if (br == std::string::npos) {
+        f->name = s;
+        if (s.find(']') != std::string::npos || s.empty()) {
+            *err = "bad field \"" + s + "\" (expected FIELD or FIELD[N])";
+            return false;
+        }
         return true;
     }
-    if (eb->code != DA_SERVER_TOO_OLD) return false;
-    char chars[256] = {};
-    type = 255;
-    RDBVALS(id, 1, &ft, &type, chars, &done, eb);
-    if (eb->code != 0 || done != 1) return false;
-    std::string s(chars, 255);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    *out = s;
+    f->name = s.substr(0, br);
+    std::string num = s.substr(br + 1);
+    bool ok = !f->name.empty() && num.size() >= 2 && num.back() == ']';
+    if (ok) {
+        num.pop_back();
+        ok = !num.empty() && num.size() <= 5 &&
+             std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    long v = ok ? std::strtol(num.c_str(), nullptr, 10) : 0;
+    if (!ok || v < 1 || v > INT16_MAX) {
+        *err = "bad occurrence in \"" + s + "\" (expected FIELD[N] with N in 1..32767)";
+        return false;
+    }
+    f->occ = int(v);
     return true;
 }
 
-bool write_text(int32_t id, int32_t ft, const std::string& value, ERRBLOCK* eb) {
-    std::string copy = value;
-    DA_VARTEXT v{copy.data(), int16_t(copy.size()), {0, 0, 0}};
-    int16_t type = DA_DT_VARTEXT, done = 0;
-    if (copy.empty()) {
-        // A text of no characters cannot travel as variable text.
-        copy = " ";
-        v = DA_VARTEXT{copy.data(), 1, {0, 0, 0}};
+// Record and field tag of "RECORD FIELD" (search over the servers); the
+// exit code when it fails.
+bool decode_field(const std::string& record, const std::string& field, int32_t* id, int32_t* ft, int* rc) {
+    std::string text = record + " " + field;
+    ERRBLOCK eb{};
+    step("looking up " + text, [&] {
+        DECODRAF(text.c_str(), int16_t(std::min<size_t>(text.size(), INT16_MAX)), id, ft, &eb);
+        return 0;
+    });
+    if (eb.code == 0 && *id > 0 && *ft > 0) return true;
+    *rc = worse(*rc, is_connection_code(eb.code) ? fail(eb, text, 0) : not_found(text));
+    return false;
+}
+
+// Reads (or writes) one value, the field itself or one occurrence, in one data type.
+void read_value(int32_t id, int32_t ft, int occ, int16_t type, void* value, int16_t* done, ERRBLOCK* eb) {
+    if (occ > 0)
+        RDBOCCS(id, ft, int16_t(occ), int16_t(occ), type, value, done, eb);
+    else
+        RDBVALS(id, 1, &ft, &type, value, done, eb);
+}
+void write_value(int32_t id, int32_t ft, int occ, int16_t type, void* value, int16_t* done, ERRBLOCK* eb) {
+    if (occ > 0)
+        WDBOCCS(id, ft, int16_t(occ), int16_t(occ), type, value, done, eb);
+    else
+        WDBVALS(id, 1, &ft, &type, value, done, eb);
+}
+
+// One value as text: as variable text (-22), or from servers that do not know
+// that type, as a 255-character field. Trailing blanks (and NULs) are removed
+// on both paths unless --raw is given.
+bool read_text(int32_t id, int32_t ft, int occ, std::string* text, ERRBLOCK* eb) {
+    std::vector<char> buf(INT16_MAX);
+    DA_VARTEXT v{buf.data(), int16_t(buf.size()), {0, 0, 0}};
+    int16_t done = 0;
+    read_value(id, ft, occ, DA_DT_VARTEXT, &v, &done, eb);
+    if (eb->code == 0 && done == 1) {
+        text->assign(buf.data(), size_t(std::clamp<int>(v.length, 0, int(buf.size()))));
+    } else {
+        if (eb->code != DA_SERVER_TOO_OLD) return false;
+        char chars[256] = {};
+        *eb = ERRBLOCK{};
+        read_value(id, ft, occ, 255, chars, &done, eb);
+        if (eb->code != 0 || done != 1) return false;
+        text->assign(chars, 255);
     }
-    WDBVALS(id, 1, &ft, &type, &v, &done, eb);
+    if (!g_opt.raw)
+        while (!text->empty() && (text->back() == ' ' || text->back() == '\0')) text->pop_back();
+    return true;
+}
+
+// With --iso: the value as ISO-8601 UTC when the server gives it as a time
+// and not as a number.
+bool read_iso_time(int32_t id, int32_t ft, int occ, std::string* iso) {
+    XUST t{};
+    int16_t done = 0;
+    ERRBLOCK eb{};
+    read_value(id, ft, occ, DA_DT_XUST, &t, &done, &eb);
+    if (eb.code != 0 || done != 1) return false;
+    double d = 0;
+    eb = ERRBLOCK{};
+    read_value(id, ft, occ, DA_DT_DOUBLE, &d, &done, &eb);
+    if (eb.code == 0) return false;
+    time_t secs = t.seconds;
+    struct tm tm {};
+    if (gmtime_r(&secs, &tm) == nullptr) return false;
+    char b[64];
+    size_t n = std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::string s(b, n);
+    if (t.microseconds > 0 && t.microseconds < 1000000) {
+        std::snprintf(b, sizeof b, ".%06d", int(t.microseconds));
+        std::string frac = b;
+        while (frac.back() == '0') frac.pop_back();
+        s += frac;
+    }
+    *iso = s + "Z";
+    return true;
+}
+
+bool write_text(int32_t id, int32_t ft, int occ, const std::string& value, ERRBLOCK* eb) {
+    // A text of no characters cannot travel as variable text: one blank,
+    // which a character field holds as empty.
+    std::string copy = value.empty() ? std::string(" ") : value;
+    if (copy.size() > size_t(INT16_MAX)) copy.resize(INT16_MAX);
+    DA_VARTEXT v{copy.data(), int16_t(copy.size()), {0, 0, 0}};
+    int16_t done = 0;
+    write_value(id, ft, occ, DA_DT_VARTEXT, &v, &done, eb);
     if (eb->code != DA_SERVER_TOO_OLD) return eb->code == 0;
     char chars[256];
-    memset(chars, ' ', sizeof chars);
-    memcpy(chars, value.data(), std::min<size_t>(value.size(), 255));
-    type = 255;
-    WDBVALS(id, 1, &ft, &type, chars, &done, eb);
+    std::memset(chars, ' ', sizeof chars);
+    std::memcpy(chars, value.data(), std::min<size_t>(value.size(), 255));
+    *eb = ERRBLOCK{};
+    write_value(id, ft, occ, 255, chars, &done, eb);
     return eb->code == 0;
 }
 
-int cmd_read(const std::string& record, const std::vector<std::string>& fields) {
+int cmd_read(const std::string& record, const std::vector<FieldRef>& fields) {
     Table t{{"record", "field", "value"}, {}, {}};
     int rc = kOk;
     for (auto& f : fields) {
         int32_t id = 0, ft = 0;
-        if (!decode_field(record, f, &id, &ft, &rc)) continue;
+        if (!decode_field(record, f.name, &id, &ft, &rc)) continue;
         ERRBLOCK eb{};
         std::string value;
-        if (!read_text(id, ft, &value, &eb)) {
-            rc = fail(eb, record + " " + f);
+        const std::string what = record + " " + f.label;
+        const std::string from = what + " from " + describe(DaGetServerIndex(id));
+        if (!step("reading " + from, [&] { return read_text(id, ft, f.occ, &value, &eb); })) {
+            rc = worse(rc, fail(eb, what, DaGetServerIndex(id)));
             continue;
         }
-        t.rows.push_back({record, f, value});
+        if (g_opt.iso) {
+            std::string iso;
+            if (step("reading " + from, [&] { return read_iso_time(id, ft, f.occ, &iso); })) value = iso;
+        }
+        t.rows.push_back({record, f.label, value});
     }
     t.print();
     return rc;
 }
 
-int cmd_write(const std::string& record, const std::vector<std::string>& assigns) {
+int cmd_write(const std::string& record, const std::vector<std::pair<FieldRef, std::string>>& assigns) {
     Table t{{"record", "field", "value"}, {}, {}};
     int rc = kOk;
-    for (auto& a : assigns) {
-        size_t eq = a.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            fprintf(stderr, "vq34: write: expected FIELD=VALUE, got \"%s\"\n", a.c_str());
-            return kUsage;
-        }
-    }
-    for (auto& a : assigns) {
-        size_t eq = a.find('=');
-        std::string f = a.substr(0, eq), value = a.substr(eq + 1);
+    for (auto& [f, value] : assigns) {
         int32_t id = 0, ft = 0;
-        if (!decode_field(record, f, &id, &ft, &rc)) continue;
+        if (!decode_field(record, f.name, &id, &ft, &rc)) continue;
         ERRBLOCK eb{};
-        if (!write_text(id, ft, value, &eb)) {
-            rc = fail(eb, record + " " + f);
+        const std::string what = record + " " + f.label;
+        if (!step("writing " + what + " on " + describe(DaGetServerIndex(id)),
+                  [&] { return write_text(id, ft, f.occ, value, &eb); })) {
+            rc = worse(rc, fail(eb, what, DaGetServerIndex(id)));
             continue;
         }
-        t.rows.push_back({record, f, value});
+        t.rows.push_back({record, f.label, value});
     }
     t.print();
     return rc;
@@ -313,11 +898,12 @@ std::string self_dir() {
     return slash == std::string::npos ? "." : s.substr(0, slash);
 }
 
-// velquor34d: $VQ34D, next to vq34, or in the build tree's server folder.
+// velquor34d: $VQ34D, next to vq34, in ../sbin (installed), or in the build
+// tree's server folder.
 std::string find_server() {
     if (const char* e = getenv("VQ34D"); e && *e) return e;
     std::string dir = self_dir();
-    for (std::string c : {dir + "/velquor34d", dir + "/../server/velquor34d"}) {
+    for (std::string c : {dir + "/velquor34d", dir + "/../sbin/velquor34d", dir + "/../server/velquor34d"}) {
         char real[4096];
         if (access(c.c_str(), X_OK) == 0) return realpath(c.c_str(), real) ? std::string(real) : c;
     }
@@ -335,12 +921,14 @@ struct DemoServer {
         if (pid < 0) return false;
         if (pid == 0) {
             dup2(fds[1], 1);
-            execl(path.c_str(), path.c_str(), "--demo", "--port", "0", "--loopback", static_cast<char*>(nullptr));
+            // Only its errors: its other log lines would mix with the output.
+            execl(path.c_str(), path.c_str(), "--demo", "--port", "0", "--log-level", "error",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         // Wait (bounded) for the "PORT n" line.
-        std::string out;
+        std::string got;
         for (int waited = 0; waited < 10000 && port == 0;) {
             pollfd p{fds[0], POLLIN, 0};
             int r = poll(&p, 1, 100);
@@ -349,9 +937,9 @@ struct DemoServer {
             char b[256];
             ssize_t n = read(fds[0], b, sizeof b);
             if (n <= 0) break;
-            out.append(b, size_t(n));
-            size_t at = out.find("PORT ");
-            if (at != std::string::npos && out.find('\n', at) != std::string::npos) port = atoi(out.c_str() + at + 5);
+            got.append(b, size_t(n));
+            size_t at = got.find("PORT ");
+            if (at != std::string::npos && got.find('\n', at) != std::string::npos) port = atoi(got.c_str() + at + 5);
         }
         close(fds[0]);
         return port > 0;
@@ -373,31 +961,37 @@ struct DemoServer {
     ~DemoServer() { stop(); }
 };
 
-void banner(const char* text) { printf("\n== %s\n", text); }
+void banner(const char* text) { out(std::string("\n== ") + text + "\n"); }
+
+std::vector<FieldRef> fields_of(std::initializer_list<const char*> names) {
+    std::vector<FieldRef> v;
+    for (const char* n : names) {
+        FieldRef f;
+        std::string err;
+        parse_field(n, &f, &err);
+        v.push_back(f);
+    }
+    return v;
+}
 
 int cmd_demo() {
     std::string path = find_server();
     if (path.empty()) {
-        fprintf(stderr, "vq34: demo: velquor34d not found (set VQ34D to its path)\n");
+        std::fprintf(stderr, "vq34: demo: velquor34d not found (set VQ34D to its path)\n");
         return kDemo;
     }
     DemoServer server;
     if (!server.start(path)) {
-        fprintf(stderr, "vq34: demo: %s did not start\n", path.c_str());
+        std::fprintf(stderr, "vq34: demo: %s did not start\n", path.c_str());
         return kDemo;
     }
     std::string line = "127.0.0.1 0 /PORT=" + std::to_string(server.port);
-    printf("velquor34 demonstration: reference server %s (pid %d) on 127.0.0.1:%d\n", path.c_str(),
-           int(server.pid), server.port);
-    ERRBLOCK eb{};
-    if (DaAddServer(line.c_str(), &eb) == 0 || connected_servers() == 0) {
-        fprintf(stderr, "vq34: demo: cannot connect: %s\n", message(eb).c_str());
-        return kConnection;
-    }
-    int rc = kOk;
-    auto keep = [&](int r) {
-        if (r != kOk && rc == kOk) rc = r;
-    };
+    std::printf("velquor34 demonstration: reference server %s (pid %d) on 127.0.0.1:%d\n", path.c_str(),
+                int(server.pid), server.port);
+    int rc = add_servers({ConfigLine{line, "demo", {}}});
+    if (rc != kOk || g_unreachable) return kConnection;
+    auto keep = [&](int r) { rc = worse(rc, r); };
+    char text[160];
 
     banner("Servers (configuration line \"127.0.0.1 0 /PORT=...\")");
     keep(cmd_servers());
@@ -406,8 +1000,8 @@ int cmd_demo() {
     keep(cmd_resolve({"TK101", "TK101_LEVEL", "P101"}));
 
     banner("Reads: tank 101 and its level point, as text");
-    keep(cmd_read("TK101", {"IP_DESCRIPTION", "CAPACITY_M3", "PRODUCT", "LAST_INSPECTION"}));
-    keep(cmd_read("TK101_LEVEL", {"IP_VALUE", "IP_ENG_UNITS", "IP_VALUE_TIME"}));
+    keep(cmd_read("TK101", fields_of({"IP_DESCRIPTION", "CAPACITY_M3", "PRODUCT", "LAST_INSPECTION"})));
+    keep(cmd_read("TK101_LEVEL", fields_of({"IP_VALUE", "IP_ENG_UNITS", "IP_VALUE_TIME"})));
 
     banner("Typed read of several fields in one call (RDBVALS: double, short, 12 characters)");
     {
@@ -421,18 +1015,26 @@ int cmd_demo() {
             char units[12];
         } buf{};
         int16_t types[3] = {DA_DT_DOUBLE, DA_DT_INT16, 12}, done = 0;
-        eb = ERRBLOCK{};
-        RDBVALS(id, 3, ft, types, &buf, &done, &eb);
-        if (eb.code != 0)
-            keep(fail(eb, "RDBVALS"));
-        else
-            printf("IP_VALUE=%g IP_QUALITY=%d IP_ENG_UNITS=\"%.12s\" (%d values)\n", buf.value, buf.quality,
-                   buf.units, done);
+        ERRBLOCK eb{};
+        step("reading TK101_LEVEL", [&] {
+            RDBVALS(id, 3, ft, types, &buf, &done, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            keep(fail(eb, "RDBVALS", DaGetServerIndex(id)));
+        } else {
+            std::snprintf(text, sizeof text, "IP_VALUE=%g IP_QUALITY=%d IP_ENG_UNITS=\"%.12s\" (%d values)\n",
+                          buf.value, buf.quality, buf.units, done);
+            out(text);
+        }
     }
 
     banner("Write: set TK101_LEVEL IP_VALUE to 13.75, then read it back");
-    keep(cmd_write("TK101_LEVEL", {"IP_VALUE=13.75"}));
-    keep(cmd_read("TK101_LEVEL", {"IP_VALUE"}));
+    {
+        FieldRef f = fields_of({"IP_VALUE"})[0];
+        keep(cmd_write("TK101_LEVEL", {{f, "13.75"}}));
+        keep(cmd_read("TK101_LEVEL", {f}));
+    }
 
     banner("Record pointers: pump P101 draws from the tank named by SUPPLY_TANK");
     {
@@ -440,115 +1042,256 @@ int cmd_demo() {
         int dummy = 0;
         if (decode_field("P101", "SUPPLY_TANK", &id, &ft, &dummy)) {
             int32_t tank = 0;
-            eb = ERRBLOCK{};
-            DB2REID(id, ft, &tank, &eb);
+            ERRBLOCK eb{};
             char name[24];
             int16_t st = 0;
-            int32_t named = tank;
-            if (eb.code == 0 && GETNAMDB(&named, name, &st) == 0 && named != 0) {
+            int32_t named = 0;
+            bool ok = step("reading P101", [&] {
+                DB2REID(id, ft, &tank, &eb);
+                named = tank;
+                return eb.code == 0 && GETNAMDB(&named, name, &st) == 0 && named != 0;
+            });
+            if (ok) {
                 int n = 24;
                 while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-                printf("SUPPLY_TANK = record %d on server %d, named %.*s\n", DaGetRecordId(tank),
-                       DaGetServerIndex(tank), n, name);
+                std::snprintf(text, sizeof text, "SUPPLY_TANK = record %d on server %d, named %.*s\n",
+                              DaGetRecordId(tank), DaGetServerIndex(tank), n, name);
+                out(text);
+            } else {
+                keep(fail(eb, "P101 SUPPLY_TANK", DaGetServerIndex(id)));
             }
-            else
-                keep(fail(eb, "P101 SUPPLY_TANK"));
         }
     }
 
-    banner("Occurrences: the last three level readings (RDBOCCS of IP_HIST_VALUE 1..3)");
-    {
-        int32_t id = 0, ft = 0;
-        int dummy = 0;
-        if (decode_field("TK101_LEVEL", "IP_HIST_VALUE", &id, &ft, &dummy)) {
-            double v[3] = {0, 0, 0};
-            int16_t done = 0;
-            eb = ERRBLOCK{};
-            RDBOCCS(id, ft, 1, 3, DA_DT_DOUBLE, v, &done, &eb);
-            if (eb.code != 0)
-                keep(fail(eb, "RDBOCCS"));
-            else
-                printf("IP_HIST_VALUE[1..%d] = %g %g %g\n", done, v[0], v[1], v[2]);
-        }
-    }
+    banner("Occurrences: the last three level readings (FIELD[N] reads occurrence N)");
+    keep(cmd_read("TK101_LEVEL", fields_of({"IP_HIST_VALUE[1]", "IP_HIST_VALUE[2]", "IP_HIST_VALUE[3]"})));
 
     banner("A name that no server knows");
     {
-        int32_t id = NAME2RECID("NO_SUCH_TANK", 12);
-        printf("NAME2RECID(\"NO_SUCH_TANK\") = %d\n", id);
+        int32_t id = step("looking up NO_SUCH_TANK", [] { return NAME2RECID("NO_SUCH_TANK", 12); });
+        std::snprintf(text, sizeof text, "NAME2RECID(\"NO_SUCH_TANK\") = %d\n", id);
+        out(text);
     }
 
-    printf("\nStopping the reference server.\n");
+    out("\nStopping the reference server.\n");
+    rc = finish_output(rc);
+    g_watchdog.arm("stopping", g_step_seconds, rc, true);
     DaShutdown();
+    g_watchdog.disarm();
     server.stop();
-    printf(rc == kOk ? "Demonstration complete.\n" : "Demonstration finished with errors.\n");
+    out(rc == kOk ? "Demonstration complete.\n" : "Demonstration finished with errors.\n");
+    return rc;
+}
+
+// ---- command line ----------------------------------------------------------------------
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "vq34: %s\nTry 'vq34 --help'.\n", what.c_str());
+    return kUsage;
+}
+
+// A configuration that cannot be used (also exit 2).
+int config_error(const std::string& what) {
+    std::fprintf(stderr, "vq34: %s\n", what.c_str());
+    return kUsage;
+}
+
+int print_help(const std::string& command) {
+    if (command.empty()) {
+        out(kUsageText);
+        return finish_output(kOk);
+    }
+    auto it = command_help().find(command);
+    if (it == command_help().end()) return usage_error("no help for unknown command \"" + command + "\"");
+    out(it->second);
+    return finish_output(kOk);
+}
+
+bool parse_timeout(const std::string& v, int* out) {
+    if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    long n = std::strtol(v.c_str(), nullptr, 10);
+    if (n > kMaxTimeout) return false;
+    *out = int(n);
+    return true;
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::vector<ConfigLine> s_lines;
+    std::string config;
+    bool help = false, version = false, options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            args.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        // "--name=value" or "--name value"; "-s value" or "-svalue".
+        std::string name = a, value;
+        bool inline_value = false;
+        if (a.compare(0, 2, "--") == 0) {
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+                inline_value = true;
+            }
+        } else if (a.size() > 2 && (a[1] == 's' || a[1] == 'c')) {
+            name = a.substr(0, 2);
+            value = a.substr(2);
+            inline_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (inline_value) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        if (name == "-s" || name == "--server") {
+            if (!take_value()) return usage_error("option " + name + " needs a configuration line");
+            ConfigLine c{value, "-s \"" + value + "\"", {}};
+            std::string why = check_line(value, &c.info);
+            if (!why.empty()) return config_error(c.origin + ": " + why);
+            s_lines.push_back(c);
+        } else if (name == "-c" || name == "--config") {
+            if (!take_value()) return usage_error("option " + name + " needs a file name");
+            if (value.empty()) return usage_error("option " + name + " needs a file name");
+            config = value;
+        } else if (name == "--timeout") {
+            if (!take_value()) return usage_error("option --timeout needs a number of seconds");
+            if (!parse_timeout(value, &g_opt.timeout))
+                return usage_error("--timeout " + value + ": expected whole seconds, 0.." + std::to_string(kMaxTimeout));
+            g_opt.timeout_given = true;
+        } else if (name == "--csv" && !inline_value) {
+            g_opt.format = Format::Csv;
+        } else if (name == "--json" && !inline_value) {
+            g_opt.format = Format::Json;
+        } else if (name == "--iso" && !inline_value) {
+            g_opt.iso = true;
+        } else if (name == "--raw" && !inline_value) {
+            g_opt.raw = true;
+        } else if ((name == "-h" || name == "--help") && !inline_value) {
+            help = true;
+        } else if (name == "--version" && !inline_value) {
+            version = true;
+        } else {
+            return usage_error("unknown option " + a);
+        }
+    }
+    if (version) {
+        out(std::string("vq34 (velquor34) ") + VELQUOR34_VERSION_STRING + "\nlibrary " + vq34_version() + "\n");
+        return finish_output(kOk);
+    }
+    if (help) return print_help(args.empty() || args[0] == "help" ? "" : args[0]);
+    if (args.empty()) {
+        std::fputs(kUsageText, stderr);
+        return kUsage;
+    }
+    const std::string cmd = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (cmd == "help") {
+        if (rest.size() > 1) return usage_error("help takes at most one command");
+        return print_help(rest.empty() ? "" : rest[0]);
+    }
+    if (command_help().count(cmd) == 0) return usage_error("unknown command \"" + cmd + "\"");
+
+    // Arguments are checked before anything is connected.
+    std::vector<FieldRef> read_fields;
+    std::vector<std::pair<FieldRef, std::string>> assigns;
+    if (cmd == "servers" || cmd == "demo") {
+        if (!rest.empty()) return usage_error(cmd + " takes no arguments");
+    } else if (cmd == "resolve") {
+        if (rest.empty()) return usage_error("resolve: missing record names");
+    } else if (rest.size() < 2) {
+        return usage_error(cmd + (cmd == "read" ? ": expected RECORD FIELD..." : ": expected RECORD FIELD=VALUE..."));
+    } else {
+        for (size_t i = 1; i < rest.size(); ++i) {
+            std::string spec = rest[i], value, err;
+            if (cmd == "write") {
+                size_t eq = spec.find('=');
+                if (eq == std::string::npos || eq == 0)
+                    return usage_error("write: expected FIELD=VALUE, got \"" + rest[i] + "\"");
+                value = spec.substr(eq + 1);
+                spec = spec.substr(0, eq);
+            }
+            FieldRef f;
+            if (!parse_field(spec, &f, &err)) return usage_error(cmd + ": " + err);
+            if (cmd == "read")
+                read_fields.push_back(f);
+            else
+                assigns.emplace_back(f, value);
+        }
+    }
+
+    g_step_seconds = g_opt.timeout;
+    if (cmd == "demo") {
+        if (!DaInitialize(0)) {
+            std::fprintf(stderr, "vq34: the library could not start\n");
+            return kConnection;
+        }
+        return finish_output(cmd_demo());
+    }
+
+    // Servers: the configuration file (-c, else $TARVOKRPC, else
+    // TARVOKRPC.CFG when it exists), then the -s lines.
+    std::vector<ConfigLine> lines;
+    std::string err;
+    if (!config.empty()) {
+        if (!read_config_file(config, &lines, &err)) return config_error(err);
+    } else if (s_lines.empty()) {
+        const char* env = std::getenv("TARVOKRPC");
+        if (env != nullptr && *env != '\0') {
+            if (!read_config_file(env, &lines, &err)) return config_error(err + " (named by $TARVOKRPC)");
+        } else if (access("TARVOKRPC.CFG", F_OK) == 0) {
+            if (!read_config_file("TARVOKRPC.CFG", &lines, &err)) return config_error(err);
+        }
+    }
+    lines.insert(lines.end(), s_lines.begin(), s_lines.end());
+    if (lines.empty()) {
+        std::fprintf(stderr, "vq34: no server configured (use -s, -c or $TARVOKRPC)\n");
+        return kConnection;
+    }
+    // A line's own /T= may ask for longer calls than the default bound.
+    if (!g_opt.timeout_given && g_step_seconds > 0)
+        for (auto& l : lines)
+            if (l.info.has_timeout && l.info.timeout > g_step_seconds)
+                g_step_seconds = int(std::min<long long>(l.info.timeout, kMaxTimeout));
+
+    if (!DaInitialize(0)) {
+        std::fprintf(stderr, "vq34: the library could not start\n");
+        return kConnection;
+    }
+    int rc = add_servers(lines);
+    if (rc == kOk) {
+        if (cmd == "servers")
+            rc = cmd_servers();
+        else if (cmd == "resolve")
+            rc = cmd_resolve(rest);
+        else if (cmd == "read")
+            rc = cmd_read(rest[0], read_fields);
+        else
+            rc = cmd_write(rest[0], assigns);
+        // Every command fails when a configured server could not be reached.
+        if (g_unreachable) rc = kConnection;
+    }
+    rc = finish_output(rc);
+    // Ending the connections is bounded too; the outcome is known by now.
+    g_watchdog.arm("stopping", g_step_seconds, rc, true);
+    DaShutdown();
+    g_watchdog.disarm();
     return rc;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed output pipe is reported as a write error (exit 1) rather than
+    // ending the program by signal.
     signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> lines;
-    std::string config;
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if ((a == "-s" || a == "-c") && i + 1 < argc) {
-            (a == "-s" ? lines.push_back(argv[++i]) : void(config = argv[++i]));
-        } else if (a == "--csv") {
-            g_format = Format::Csv;
-        } else if (a == "--json") {
-            g_format = Format::Json;
-        } else if (a == "-h" || a == "--help") {
-            fputs(kUsageText, stdout);
-            return kOk;
-        } else if (!a.empty() && a[0] == '-' && args.empty()) {
-            fprintf(stderr, "vq34: unknown option %s\n%s", a.c_str(), kUsageText);
-            return kUsage;
-        } else {
-            args.push_back(a);
-        }
-    }
-    if (args.empty()) {
-        fputs(kUsageText, stderr);
-        return kUsage;
-    }
-    const std::string cmd = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (cmd == "demo") {
-        if (!DaInitialize(0)) return kConnection;
-        int rc = cmd_demo();
-        return rc;
-    }
-    const bool known = cmd == "servers" || cmd == "resolve" || cmd == "read" || cmd == "write";
-    if (!known || (cmd == "resolve" && rest.empty()) || ((cmd == "read" || cmd == "write") && rest.size() < 2)) {
-        fprintf(stderr, "vq34: %s\n%s", known ? "missing arguments" : ("unknown command " + cmd).c_str(), kUsageText);
-        return kUsage;
-    }
-    if (!config.empty()) setenv("TARVOKRPC", config.c_str(), 1);
-    const bool read_file = !config.empty() || lines.empty();
-    if (!DaInitialize(read_file ? 1 : 0)) {
-        fprintf(stderr, "vq34: the library could not start\n");
-        return kConnection;
-    }
-    for (auto& l : lines) {
-        ERRBLOCK eb{};
-        if (DaAddServer(l.c_str(), &eb) == 0) {
-            fprintf(stderr, "vq34: -s \"%s\": %s\n", l.c_str(), message(eb).c_str());
-            DaShutdown();
-            return eb.code <= -1010 && eb.code >= -1022 ? kUsage : kConnection;
-        }
-    }
-    int rc;
-    if (cmd == "servers")
-        rc = cmd_servers();
-    else if (cmd == "resolve")
-        rc = cmd_resolve(rest);
-    else if (cmd == "read")
-        rc = cmd_read(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
-    else
-        rc = cmd_write(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
-    DaShutdown();
-    return rc;
+    return run(argc, argv);
 }

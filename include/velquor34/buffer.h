@@ -88,6 +88,10 @@ VQ34_API void vq34_sleep(uint32_t seconds);
 #if defined(__GNUC__) && defined(__ELF__)
 __asm__(".symver vq34_sleep, sleep@VELQUOR34_LIBC");
 #endif
+/* Version of the loaded library as "MAJOR.MINOR.PATCH" (a static text, never
+   null). It may differ from VELQUOR34_VERSION_STRING, the version of the
+   headers the program was built with. */
+VQ34_API const char* vq34_version(void);
 /* VQ34_BUFFER_END */
 
 #ifdef __cplusplus

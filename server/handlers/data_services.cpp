@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/dispatch.h"
+#include "kernel/log.h"
 #include "proto/data_services.h"
 
 namespace vq34::srv {
@@ -15,13 +16,13 @@ void rec_print_test(Recorder& rec, const PrintTestArgs& a) {
 }
 
 Registration g_handlers{{
-    // The two numbers and the text go to standard error, the text escaped as
-    // in the call record (no control bytes reach the terminal).
+    // The two numbers and the text go to the log, the text escaped as in
+    // the call record (no control bytes reach the terminal).
     serve<proto::PrintTest>(
         [](Request&, PrintTestArgs& a, PrintTestResult& r) {
             Recorder line;
             rec_print_test(line, a);
-            std::fprintf(stderr, "velquor34d: print_test %s\n", line.str().c_str());
+            log(LogLevel::Info, "print_test %s", line.str().c_str());
             r.status = 0;
             return kReply;
         },

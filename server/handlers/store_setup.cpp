@@ -1,9 +1,16 @@
 // The record store that velquor34d serves, the options that fill it at
 // start (--db, --demo) and the texts of its status codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kernel/dispatch.h"
+#include "kernel/log.h"
 #include "store/store.h"
 
 namespace vq34::store {
@@ -25,19 +32,50 @@ OptionRegistration g_opt_db("--db", true, [](const char* v) { g_db_file = v; ret
                             "load the database file FILE at start (docs/database-file.md)");
 OptionRegistration g_opt_demo("--demo", false, [](const char*) { g_demo = true; return true; },
                               "load the built-in demonstration plant at start");
+// A database file must be a file that can be opened for reading (a
+// directory would read as an empty database); *why gets the system's reason.
+bool db_file_readable(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = std::strerror(EISDIR);
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 StartupRegistration g_start([] {
     std::string err;
     if (!g_db_file.empty() && g_demo) {
-        std::fprintf(stderr, "velquor34d: --db and --demo exclude each other\n");
+        log(LogLevel::Error, "--db and --demo exclude each other");
         return false;
     }
-    if (!g_db_file.empty() && !db().load_file(g_db_file, &err)) {
-        std::fprintf(stderr, "velquor34d: %s\n", err.c_str());
-        return false;
+    if (!g_db_file.empty()) {
+        if (!db_file_readable(g_db_file, &err)) {
+            log(LogLevel::Error, "cannot read the database file %s: %s", g_db_file.c_str(), err.c_str());
+            return false;
+        }
+        if (!db().load_file(g_db_file, &err)) {
+            log(LogLevel::Error, "cannot load the database: %s", err.c_str());
+            return false;
+        }
+        log(LogLevel::Info, "database %s loaded", g_db_file.c_str());
     }
-    if (g_demo && !db().load_text(store::demo_database(), "demo.db", &err)) {
-        std::fprintf(stderr, "velquor34d: %s\n", err.c_str());
-        return false;
+    if (g_demo) {
+        if (!db().load_text(store::demo_database(), "demo.db", &err)) {
+            log(LogLevel::Error, "cannot load the demonstration database: %s", err.c_str());
+            return false;
+        }
+        log(LogLevel::Info, "demonstration database loaded");
     }
     return true;
 });

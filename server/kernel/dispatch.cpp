@@ -1,5 +1,6 @@
 // velquor34d's dispatch table, record file and status texts.
 #include "kernel/dispatch.h"
+#include "kernel/log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,10 @@ void write_record(const Request& rq, const std::string& args) {
 }
 
 bool_t xdr_nothing(XDR*, void*) { return TRUE; }
+
+std::string peer_of(SVCXPRT* xprt) {
+    return peer_text(reinterpret_cast<const sockaddr*>(&xprt->xp_raddr), socklen_t(xprt->xp_addrlen));
+}
 
 }  // namespace
 
@@ -90,6 +95,8 @@ void Recorder::text(std::string_view key, const char* p, size_t n) {
 
 bool decode_args(Request& rq, xdrproc_t xargs, void* args, const std::function<void(Recorder&)>& record) {
     if (!svc_getargs(rq.xprt, xargs, static_cast<caddr_t>(args))) {
+        log(LogLevel::Warning, "malformed arguments of procedure %u (%s, version %u) from %s", rq.proc,
+            procedure_label(rq.proc), rq.version, peer_of(rq.xprt).c_str());
         svc_freeargs(rq.xprt, xargs, static_cast<caddr_t>(args));
         svcerr_decode(rq.xprt);
         return false;
@@ -129,9 +136,14 @@ void dispatch(svc_req* r, SVCXPRT* xprt, void*) {
     }
     auto it = table().find(rq.proc);
     if (it == table().end() || g_refused.count(rq.proc) != 0) {
+        log(LogLevel::Warning, "refused procedure %u (version %u) from %s: %s", rq.proc, rq.version,
+            peer_of(xprt).c_str(), it == table().end() ? "no such procedure" : "refused by --refuse");
         svcerr_noproc(xprt);
         return;
     }
+    if (log_enabled(LogLevel::Debug))
+        log(LogLevel::Debug, "call %u (%s, version %u) from %s", rq.proc, procedure_label(rq.proc), rq.version,
+            peer_of(xprt).c_str());
     auto st = g_stall_ms.find(rq.proc);
     if (st != g_stall_ms.end() && st->second > 0) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(st->second);

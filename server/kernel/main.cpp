@@ -1,24 +1,16 @@
 // velquor34d: the reference database server (ONC RPC program 300363 over TCP).
 //
-// Usage: velquor34d [--port N | --portmap] [options]
-//   --port N               listen on port N (1..32767); 0 (the default) picks a
-//                          free port in 1024..32767, which a configuration line
-//                          can name
-//   --portmap              register program 300363 (every served version) with
-//                          the port mapper; released at exit
-//   --loopback             listen on 127.0.0.1 only
-//   --versions LOW-HIGH    program versions served (default 1-16)
-//   --protocol-version N   protocol version reported by GetDAServerVersion (6..12, default 12)
-//   --init-status N        status that init_da answers (default 1)
-//   --refuse PROC          answer PROC with "no such procedure" (repeatable)
-//   --stall PROC:MS        sleep MS milliseconds before serving PROC (repeatable)
-//   --record FILE          append one line per served call to FILE:
-//                          "<proc> <version> <label>[ key=value...]"
-// Once it listens it prints "PORT <n>" on a line of its own on stdout.
-// SIGTERM or SIGINT stop it cleanly (the port-mapper entry is released).
+// Usage: velquor34d [OPTIONS]        (velquor34d --help lists every option)
+// Once it listens it prints "PORT <n>" on a line of its own on stdout; its
+// log goes to standard error (log.h). It listens on 127.0.0.1 unless
+// --listen names another address. SIGTERM or SIGINT stop it cleanly (the
+// port-mapper entry is released); SIGHUP is ignored (the database is read
+// once, at start).
 //
 // One thread serves every connection, one request at a time: a stalled
 // procedure holds up the other connections for the stall.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,17 +23,22 @@
 #include <string>
 
 #include "kernel/dispatch.h"
+#include "kernel/log.h"
+#include "kernel/server_internal.h"
 #include "proto/procedures.h"
 #include "rpc/runtime.h"
-#include "kernel/server_internal.h"
+#include "velquor34_api.h"
 
 namespace {
 
 using namespace vq34;
+using srv::LogLevel;
 
 std::atomic<RpcService*> g_service{nullptr};
+std::atomic<int> g_signal{0};
 
-extern "C" void on_signal(int) {
+extern "C" void on_signal(int sig) {
+    g_signal.store(sig);
     srv::g_stop_requested.store(true);
     RpcService* s = g_service.load();
     if (s != nullptr) rpc_service_stop(s);  // only sets a flag and writes one byte
@@ -57,13 +54,65 @@ bool parse_long(const char* s, long lo, long hi, long* out) {
     return true;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: velquor34d [--port N | --portmap] [--loopback] [--versions LOW-HIGH]\n"
-                 "                  [--protocol-version N] [--init-status N] [--refuse PROC]...\n"
-                 "                  [--stall PROC:MS]... [--record FILE]\n");
-    for (const auto& o : srv::family_options())
-        std::fprintf(stderr, "  %s%s  %s\n", o.name, o.has_value ? " VALUE" : "", o.help);
+void help() {
+    std::printf(
+        "usage: velquor34d [OPTIONS]\n"
+        "\n"
+        "The velquor34 reference database server: serves program 300363 over ONC RPC\n"
+        "on TCP from an in-memory record store loaded at start. Once it listens it\n"
+        "prints \"PORT n\" on standard output; its log goes to standard error.\n"
+        "\n"
+        "options:\n"
+        "  --port N               listen on port N (1..32767); 0 (the default) picks a\n"
+        "                         free port in 1024..32767\n"
+        "  --listen ADDRESS       IPv4 address to listen on (default 127.0.0.1, the\n"
+        "                         loopback only; 0.0.0.0 for every address)\n"
+        "  --loopback             listen on 127.0.0.1 (the default; kept for scripts)\n"
+        "  --portmap              register with the local port mapper (rpcbind);\n"
+        "                         released at exit\n"
+        "  --log-level LEVEL      least level logged: error, warning, info (default)\n"
+        "                         or debug (debug adds one line per served call)\n"
+        "  --versions LOW-HIGH    program versions served (default 1-16)\n"
+        "  --protocol-version N   protocol version reported by GetDAServerVersion\n"
+        "                         (6..12, default 12)\n"
+        "  --init-status N        status that init_da answers (default 1)\n"
+        "  --refuse PROC          answer procedure PROC with \"no such procedure\"\n"
+        "                         (repeatable; for tests)\n"
+        "  --stall PROC:MS        wait MS milliseconds before serving PROC\n"
+        "                         (repeatable; for tests)\n"
+        "  --record FILE          append one line per served call to FILE:\n"
+        "                         \"<proc> <version> <label>[ key=value...]\"\n");
+    for (const auto& o : srv::family_options()) {
+        std::string name = std::string(o.name) + (o.has_value ? " FILE" : "");
+        if (std::string(o.name) != "--db" && o.has_value) name = std::string(o.name) + " VALUE";
+        std::printf("  %-22s %s\n", name.c_str(), o.help);
+    }
+    std::printf(
+        "  -h, --help             this text\n"
+        "  --version              the version\n"
+        "\n"
+        "Signals: SIGTERM and SIGINT stop the server cleanly; SIGHUP is ignored\n"
+        "(the database is read once, at start; restart to load it again).\n"
+        "Exit status: 0 stopped by a signal, 1 could not start, 2 usage error.\n");
+}
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "velquor34d: %s\nTry 'velquor34d --help'.\n", what.c_str());
+    return 2;
+}
+
+const char* signal_name(int sig) {
+    switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "a signal";
+    }
+}
+
+// Connection and disconnection lines (from the serving thread).
+void on_connection(void*, bool connected, const sockaddr* peer, socklen_t len) {
+    srv::log(LogLevel::Info, "%s %s", connected ? "connection from" : "connection closed:",
+             srv::peer_text(peer, len).c_str());
 }
 
 }  // namespace
@@ -72,73 +121,96 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);  // a client that went away must not end the server
     srv::ServerOptions& opt = srv::mutable_options();
     long port = 0;
-    bool portmap = false, loopback = false;
+    bool portmap = false;
+    std::string listen = "127.0.0.1";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         long n = 0;
-        if (a == "--port" && parse_long(v, 0, 32767, &port)) {
+        auto bad_value = [&](const char* expected) {
+            return usage_error(a + (v == nullptr ? ": missing value (" : ": bad value \"" + std::string(v) + "\" (") +
+                               expected + ")");
+        };
+        if (a == "-h" || a == "--help") {
+            help();
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        } else if (a == "--version") {
+            std::printf("velquor34d (velquor34) %s\n", VELQUOR34_VERSION_STRING);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        } else if (a == "--port") {
+            if (!parse_long(v, 0, 32767, &port)) return bad_value("0..32767");
             ++i;
         } else if (a == "--portmap") {
             portmap = true;
         } else if (a == "--loopback") {
-            loopback = true;
-        } else if (a == "--protocol-version" && parse_long(v, 6, 12, &n)) {
+            listen = "127.0.0.1";
+        } else if (a == "--listen") {
+            in_addr addr{};
+            if (v == nullptr || inet_pton(AF_INET, v, &addr) != 1) return bad_value("an IPv4 address such as 0.0.0.0");
+            listen = v;
+            ++i;
+        } else if (a == "--log-level") {
+            if (!srv::set_log_level(v)) return bad_value("error, warning, info or debug");
+            ++i;
+        } else if (a == "--protocol-version") {
+            if (!parse_long(v, 6, 12, &n)) return bad_value("6..12");
             opt.protocol_version = int32_t(n);
             ++i;
-        } else if (a == "--init-status" && parse_long(v, INT32_MIN, INT32_MAX, &n)) {
+        } else if (a == "--init-status") {
+            if (!parse_long(v, INT32_MIN, INT32_MAX, &n)) return bad_value("a 32-bit number");
             opt.init_status = int32_t(n);
             ++i;
-        } else if (a == "--versions" && v != nullptr) {
+        } else if (a == "--versions") {
             long lo = 0, hi = 0;
-            std::string s = v;
+            std::string s = v != nullptr ? v : "";
             size_t dash = s.find('-');
             if (dash == std::string::npos || !parse_long(s.substr(0, dash).c_str(), 1, 1000, &lo) ||
-                !parse_long(s.substr(dash + 1).c_str(), lo, 1000, &hi)) {
-                usage();
-                return 2;
-            }
+                !parse_long(s.substr(dash + 1).c_str(), lo, 1000, &hi))
+                return bad_value("LOW-HIGH within 1..1000");
             opt.version_min = uint32_t(lo);
             opt.version_max = uint32_t(hi);
             ++i;
-        } else if (a == "--refuse" && parse_long(v, 0, UINT32_MAX, &n)) {
+        } else if (a == "--refuse") {
+            if (!parse_long(v, 0, UINT32_MAX, &n)) return bad_value("a procedure number");
             srv::refuse_procedure(uint32_t(n));
             ++i;
-        } else if (a == "--stall" && v != nullptr) {
-            std::string s = v;
+        } else if (a == "--stall") {
+            std::string s = v != nullptr ? v : "";
             size_t colon = s.find(':');
             long proc = 0, ms = 0;
             if (colon == std::string::npos || !parse_long(s.substr(0, colon).c_str(), 0, UINT32_MAX, &proc) ||
-                !parse_long(s.substr(colon + 1).c_str(), 0, 3600000, &ms)) {
-                usage();
-                return 2;
-            }
+                !parse_long(s.substr(colon + 1).c_str(), 0, 3600000, &ms))
+                return bad_value("PROC:MS with MS in 0..3600000");
             srv::stall_procedure(uint32_t(proc), int(ms));
             ++i;
-        } else if (a == "--record" && v != nullptr) {
+        } else if (a == "--record") {
+            if (v == nullptr) return bad_value("a file name");
             if (!srv::open_record_file(v)) {
-                std::fprintf(stderr, "velquor34d: cannot open %s: %s\n", v, std::strerror(errno));
+                srv::log(LogLevel::Error, "cannot open the record file %s: %s", v, std::strerror(errno));
                 return 1;
             }
             ++i;
         } else {
-            bool taken = false;
+            bool known = false, taken = false;
             for (auto& o : srv::family_options()) {
                 if (a != o.name) continue;
+                known = true;
                 if (o.has_value && v == nullptr) break;
                 if (!o.apply(o.has_value ? v : nullptr)) break;
                 if (o.has_value) ++i;
                 taken = true;
                 break;
             }
-            if (!taken) {
-                usage();
-                return 2;
-            }
+            if (!known) return usage_error("unknown option " + a);
+            if (!taken) return bad_value("see --help");
         }
     }
+    srv::log(LogLevel::Info, "velquor34d %s starting", VELQUOR34_VERSION_STRING);
     for (auto& start : srv::startup_work())
-        if (!start()) return 1;
+        if (!start()) {
+            srv::log(LogLevel::Error, "could not start");
+            return 1;
+        }
 
     RpcServiceOptions so;
     so.program = kDatabaseProgram;
@@ -147,12 +219,16 @@ int main(int argc, char** argv) {
     so.port = int(port);
     so.port_low = 1024;
     so.port_high = 32767;
-    so.loopback_only = loopback;
+    in_addr addr{};
+    inet_pton(AF_INET, listen.c_str(), &addr);
+    so.listen_address = addr.s_addr;
     so.portmap = portmap;
+    so.on_connection = on_connection;
     char err[256];
     RpcService* svc = rpc_service_open(so, srv::dispatch, nullptr, err, sizeof err);
     if (svc == nullptr) {
-        std::fprintf(stderr, "velquor34d: cannot listen: %s\n", err);
+        srv::log(LogLevel::Error, "cannot listen on %s:%ld: %s", listen.c_str(), port, err);
+        srv::close_record_file();
         return 1;
     }
     g_service.store(svc);
@@ -161,12 +237,26 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // No configuration is re-read on SIGHUP; a hang-up of the controlling
+    // terminal must not end the server either.
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGHUP, &ign, nullptr);
 
+    srv::log(LogLevel::Info, "listening on %s:%u (TCP, program %u, versions %u-%u)%s", listen.c_str(),
+             unsigned(rpc_service_port(svc)), unsigned(kDatabaseProgram), unsigned(opt.version_min),
+             unsigned(opt.version_max), portmap ? ", registered with the port mapper" : "");
+    if (listen != "127.0.0.1" && listen.compare(0, 4, "127.") != 0)
+        srv::log(LogLevel::Warning, "reachable from other hosts; clients are not authenticated");
     std::printf("PORT %u\n", unsigned(rpc_service_port(svc)));
     std::fflush(stdout);
     rpc_service_run(svc);
+    int sig = g_signal.load();
+    srv::log(LogLevel::Info, "stopping (%s)", sig != 0 ? signal_name(sig) : "service loop ended");
     g_service.store(nullptr);
     rpc_service_close(svc);
     srv::close_record_file();
+    srv::log(LogLevel::Info, "stopped");
     return 0;
 }

@@ -518,7 +518,7 @@ bool bind_listener(RpcService* s, char* err, size_t errlen) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(o.loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
+    a.sin_addr.s_addr = o.loopback_only ? htonl(INADDR_LOOPBACK) : o.listen_address;
     bool bound = false;
     if (o.port > 0 || o.port_high <= 0) {
         a.sin_port = htons(uint16_t(o.port > 0 ? o.port : 0));
@@ -775,7 +775,14 @@ Conn* conn_open(int fd, const sockaddr_storage& peer, socklen_t peer_len) {
     return c;
 }
 
+void tell_connection(RpcService* s, Conn* c, bool connected) {
+    if (s->opts.on_connection != nullptr)
+        s->opts.on_connection(s->opts.connection_ctx, connected, reinterpret_cast<const sockaddr*>(&c->xprt.xp_raddr),
+                              socklen_t(c->xprt.xp_addrlen));
+}
+
 void close_conn(RpcService* s, Conn* c) {
+    tell_connection(s, c, false);
     ::close(c->fd);
     delete c;
     s->connections.fetch_sub(1, std::memory_order_relaxed);
@@ -936,6 +943,7 @@ void accept_all(RpcService* s) {
             continue;
         }
         s->connections.fetch_add(1, std::memory_order_relaxed);
+        tell_connection(s, c, true);
     }
 }
 

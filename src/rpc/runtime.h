@@ -125,6 +125,14 @@ struct RpcServiceOptions {
     int port_low = 0;
     int port_high = 0;
     bool loopback_only = false;  // bind 127.0.0.1 instead of any address
+    // Without loopback_only: the IPv4 address to bind (network byte order);
+    // 0 (INADDR_ANY) is every address.
+    uint32_t listen_address = 0;
+    // Optional: told of each accepted connection (connected = true) and of
+    // each one closed (false), with the peer's address. Runs on the serving
+    // thread; it must not call back into the service.
+    void (*on_connection)(void* ctx, bool connected, const struct sockaddr* peer, socklen_t peer_len) = nullptr;
+    void* connection_ctx = nullptr;
     bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;

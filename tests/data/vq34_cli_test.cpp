@@ -62,7 +62,7 @@ TEST_F(Cli, CsvAndJsonOutput) {
     EXPECT_EQ(w.code, 0);
     Result csv = vq34(line + " --csv read TK101 PRODUCT CAPACITY_M3");
     EXPECT_EQ(csv.code, 0);
-    EXPECT_EQ(csv.out, "record,field,value\nTK101,PRODUCT,LIGHT           \nTK101,CAPACITY_M3,5000\n");
+    EXPECT_EQ(csv.out, "record,field,value\nTK101,PRODUCT,LIGHT\nTK101,CAPACITY_M3,5000\n");
     Result json = vq34(line + " --json resolve TK101");
     EXPECT_EQ(json.code, 0);
     EXPECT_EQ(json.out, "[{\"name\":\"TK101\",\"recid\":2097252,\"server\":1,\"record\":100}]\n");

@@ -7,7 +7,7 @@
 function(vq34_make_version_script dir out)
   file(GLOB lists CONFIGURE_DEPENDS ${dir}/*.list)
   list(SORT lists)
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lists})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lists})
   set(main "")
   set(nodes "")
   foreach(f ${lists})

@@ -13,13 +13,13 @@ set(VQ34_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/velquor34)
 # The public include directory, from the source tree while building and from
 # the installed prefix for users of the package.
 set_property(TARGET velquor34_api PROPERTY INTERFACE_INCLUDE_DIRECTORIES
-  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_property(TARGET velquor34_api PROPERTY EXPORT_NAME velquor34_api)
 
 install(TARGETS velquor34_api EXPORT velquor34Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
 # The whole public include tree: velquor34_api.h and velquor34/*.h.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development FILES_MATCHING PATTERN "*.h")
 
 # The programs find the library next to them (../lib) when installed.
@@ -34,12 +34,12 @@ endif()
 
 install(EXPORT velquor34Targets NAMESPACE velquor34:: DESTINATION ${VQ34_CMAKE_DIR}
   FILE velquor34Targets.cmake COMPONENT development)
-configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/velquor34Config.cmake.in
-  ${CMAKE_BINARY_DIR}/velquor34Config.cmake INSTALL_DESTINATION ${VQ34_CMAKE_DIR}
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velquor34Config.cmake.in
+  ${PROJECT_BINARY_DIR}/velquor34Config.cmake INSTALL_DESTINATION ${VQ34_CMAKE_DIR}
   PATH_VARS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_SBINDIR)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/velquor34ConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/velquor34ConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/velquor34Config.cmake ${CMAKE_BINARY_DIR}/velquor34ConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/velquor34Config.cmake ${PROJECT_BINARY_DIR}/velquor34ConfigVersion.cmake
   DESTINATION ${VQ34_CMAKE_DIR} COMPONENT development)
 
 # pkg-config: the prefix is found from the .pc file's own place, so the
@@ -55,28 +55,28 @@ else()
   set(VQ34_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
   set(VQ34_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-configure_file(${CMAKE_SOURCE_DIR}/cmake/velquor34.pc.in ${CMAKE_BINARY_DIR}/velquor34.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/velquor34.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velquor34.pc.in ${PROJECT_BINARY_DIR}/velquor34.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velquor34.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
 
 # Manual pages and documents.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/vq34.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/velquor34d.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
-file(GLOB _vq34_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
-  ${_vq34_docs} ${CMAKE_SOURCE_DIR}/docs/velquor34d.service
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vq34.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/velquor34d.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
+file(GLOB _vq34_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${_vq34_docs} ${PROJECT_SOURCE_DIR}/docs/velquor34d.service
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT development
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT development
   PATTERN "build*" EXCLUDE)
 
 # HTML reference of the public header (docs target), when Doxygen is there.
 find_package(Doxygen QUIET)
 if(DOXYGEN_FOUND)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/Doxyfile.in ${CMAKE_BINARY_DIR}/Doxyfile @ONLY)
-  add_custom_target(docs COMMAND ${DOXYGEN_EXECUTABLE} ${CMAKE_BINARY_DIR}/Doxyfile
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COMMENT "HTML reference in ${CMAKE_BINARY_DIR}/docs/html"
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Doxyfile.in ${PROJECT_BINARY_DIR}/Doxyfile @ONLY)
+  add_custom_target(docs COMMAND ${DOXYGEN_EXECUTABLE} ${PROJECT_BINARY_DIR}/Doxyfile
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} COMMENT "HTML reference in ${PROJECT_BINARY_DIR}/docs/html"
     VERBATIM)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html
     COMPONENT development OPTIONAL)
 else()
   add_custom_target(docs COMMAND ${CMAKE_COMMAND} -E echo

@@ -38,7 +38,9 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 // One velquor34d with its standard error kept in a file (its log).
 class Daemon {
 public:
-    explicit Daemon(const TempDir& dir) : log_path_(dir.path + "/velquor34d.log") {}
+    // Each daemon logs to a file of its own: one still running must not write
+    // into the next one's log.
+    explicit Daemon(const TempDir& dir) : log_path_(dir.path + "/velquor34d-" + std::to_string(next_++) + ".log") {}
     ~Daemon() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
@@ -112,6 +114,7 @@ public:
     uint16_t port = 0;
 
 private:
+    static inline int next_ = 0;
     std::string log_path_;
     pid_t pid_ = -1;
 };

@@ -14,6 +14,12 @@
 //   --stall PROC:MS        sleep MS milliseconds before serving PROC (repeatable)
 //   --record FILE          append one line per served call to FILE:
 //                          "<proc> <version> <label>[ key=value...]"
+//   --max-request BYTES    largest request record (default 16 MiB); a larger
+//                          one closes its connection
+//   --idle-timeout SECONDS close a connection silent for that long (default
+//                          300; 0: never)
+//   --max-connections N    connections served at once (default: from the
+//                          open-file limit); further ones are closed at once
 // Once it listens it prints "PORT <n>" on a line of its own on stdout.
 // SIGTERM or SIGINT stop it cleanly (the port-mapper entry is released).
 //
@@ -56,6 +62,27 @@ bool parse_long(const char* s, long lo, long hi, long* out) {
     *out = v;
     return true;
 }
+
+// Connection limits of the service (defaults in rpc/runtime.h).
+RpcServiceOptions g_limits;
+srv::OptionRegistration g_opt_max_request("--max-request", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 1024, UINT32_MAX, &n)) return false;
+    g_limits.max_request = size_t(n);
+    return true;
+}, "largest request record in bytes (default 16777216); a larger one closes its connection");
+srv::OptionRegistration g_opt_idle("--idle-timeout", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 0, 86400, &n)) return false;
+    g_limits.idle_timeout_ms = int(n * 1000);
+    return true;
+}, "close a connection that sends nothing for SECONDS (default 300; 0: never)");
+srv::OptionRegistration g_opt_max_conns("--max-connections", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 1, 1000000, &n)) return false;
+    g_limits.max_connections = int(n);
+    return true;
+}, "connections served at once (default: from the open-file limit); more are closed at once");
 
 void usage() {
     std::fprintf(stderr,
@@ -149,6 +176,9 @@ int main(int argc, char** argv) {
     so.port_high = 32767;
     so.loopback_only = loopback;
     so.portmap = portmap;
+    so.max_request = g_limits.max_request;
+    so.idle_timeout_ms = g_limits.idle_timeout_ms;
+    so.max_connections = g_limits.max_connections;
     char err[256];
     RpcService* svc = rpc_service_open(so, srv::dispatch, nullptr, err, sizeof err);
     if (svc == nullptr) {

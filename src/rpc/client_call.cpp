@@ -173,7 +173,9 @@ CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
         // Gather the fragment's payload into the record area.
         size_t take = std::min<size_t>(s->frag_left, avail);
         if (take > 0) {
-            if (!s->rec.reserve(s->rec_len + take, s->rec_len, s->reply_cap)) return fail(kRpcSystemError, ENOMEM, true);
+            if (!s->rec.reserve(s->rec_len + take, s->rec_len, s->reply_cap)) {
+                return fail(kRpcSystemError, ENOMEM, true);
+            }
             std::memcpy(s->rec.data + s->rec_len, s->raw.data + s->raw_start, take);
             s->raw_start += take;
             s->rec_len += take;
@@ -243,10 +245,19 @@ CallBuffer::~CallBuffer() { std::free(data); }
 bool CallBuffer::reserve(size_t n, size_t keep, size_t limit) {
     if (n <= cap) return true;
     size_t want = std::max(n, std::min(cap + cap / 2, limit));
+    if (keep > 0) {
+        // Grown in place where the allocator can (large areas are remapped,
+        // never held twice while copied).
+        char* p = static_cast<char*>(std::realloc(data, want));
+        if (p == nullptr && want > n) p = static_cast<char*>(std::realloc(data, want = n));
+        if (p == nullptr) return false;
+        data = p;
+        cap = want;
+        return true;
+    }
     char* p = static_cast<char*>(std::malloc(want));
     if (p == nullptr && want > n) p = static_cast<char*>(std::malloc(want = n));
     if (p == nullptr) return false;
-    if (keep > 0) std::memcpy(p, data, std::min(keep, cap));
     std::free(data);
     data = p;
     cap = want;

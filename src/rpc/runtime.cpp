@@ -525,6 +525,8 @@ struct RpcService {
     // The serving loop's own state.
     bool at_limit_logged = false;       // "limit reached" said; again once below it
     bool accept_failing = false;        // accept fails for lack of resources
+    std::chrono::steady_clock::time_point refused_logged{};  // last "request too large" line
+    unsigned refused_unlogged = 0;      // refusals since that line that it did not name
     std::chrono::steady_clock::time_point listen_resume{};  // the listener rests until then
 };
 
@@ -882,9 +884,21 @@ bool serve_buffered(RpcService* s, Conn* c) {
             c->frag_left = mark & kFragmentLength;
             c->in_frag = true;
             if (c->frag_left > s->max_request - c->rec_len) {
-                char peer[INET_ADDRSTRLEN];
-                service_log(s, "a request from %s is larger than %zu bytes; connection closed", peer_text(c, peer, sizeof peer),
-                            s->max_request);
+                // One line a second at most: many peers may try this at once.
+                const auto now = std::chrono::steady_clock::now();
+                if (s->refused_logged == decltype(now){} || now - s->refused_logged >= std::chrono::seconds(1)) {
+                    char peer[INET_ADDRSTRLEN], more[64] = "";
+                    if (s->refused_unlogged > 0) {
+                        std::snprintf(more, sizeof more, " (and %u more since the last such line)",
+                                      s->refused_unlogged);
+                    }
+                    service_log(s, "a request from %s is larger than %zu bytes; connection closed%s",
+                                peer_text(c, peer, sizeof peer), s->max_request, more);
+                    s->refused_logged = now;
+                    s->refused_unlogged = 0;
+                } else {
+                    ++s->refused_unlogged;
+                }
                 return false;
             }
             if (c->last_frag && c->rec_len == 0 && avail >= c->frag_left) {
@@ -930,7 +944,9 @@ bool read_connection(RpcService* s, Conn* c) {
         // A large fragment in progress: read straight into the record area,
         // which grows only with what has arrived.
         size_t want = std::min<size_t>(c->frag_left, std::max<size_t>(c->rec.cap, kConnInput));
-        if (c->rec.cap - c->rec_len < want && !c->rec.reserve(c->rec_len + want, c->rec_len, s->max_request)) return false;
+        if (c->rec.cap - c->rec_len < want && !c->rec.reserve(c->rec_len + want, c->rec_len, s->max_request)) {
+            return false;
+        }
         dst = c->rec.data + c->rec_len;
         room = std::min<size_t>(c->frag_left, c->rec.cap - c->rec_len);
         direct = true;
@@ -995,7 +1011,8 @@ void accept_all(RpcService* s) {
             // ends) rather than waiting unanswered.
             ::close(fd);
             if (!s->at_limit_logged) {
-                service_log(s, "connection limit (%zu) reached; new connections are closed until some end", s->max_conns);
+                service_log(s, "connection limit (%zu) reached; new connections are closed until some end",
+                            s->max_conns);
                 s->at_limit_logged = true;
             }
             continue;

@@ -14,7 +14,9 @@
 // the port mapper only when asked (fixed or transient program number). The
 // loop reads every connection without blocking and serves a request once its
 // record is complete, so a client that sends part of a request, or stops
-// reading its replies, holds up only itself.
+// reading its replies, holds up only itself. Requests are capped in size,
+// silent connections closed after an idle time-out and connections capped in
+// number (RpcServiceOptions); a client's replies are capped per handle.
 #pragma once
 
 #include <rpc/rpc.h>

@@ -280,6 +280,13 @@ TEST(ClientCall, ClosedConnectionFailsAndRefusesFurtherCalls) {
 
 namespace {
 
+// ThreadSanitizer's shadow memory grows with what the program touches.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kShadowFactor = 4;
+#else
+constexpr long kShadowFactor = 1;
+#endif
+
 // The process's peak resident set (kB) since the last reset_peak_rss().
 long peak_rss_kb() {
     std::ifstream in("/proc/self/status");
@@ -392,11 +399,13 @@ TEST(ClientCall, HostileRepliesFailBoundedInTimeAndMemory) {
          },
          0, 0, {10, 0}, kRpcCantDecode, 32 * 1024},
         // Fragments trickle in: the deadline ends the call.
-        {"trickled fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 4096, 1); }, 20, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
+        {"trickled fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 4096, 1); },
+         20, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
         // Empty fragments as fast as they go: nothing grows, the deadline ends it.
-        {"empty fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 0, 16384); }, 0, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
+        {"empty fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 0, 16384); },
+         0, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
         // Whole replies to other calls, endlessly.
-        {"stale replies", [](uint32_t xid, size_t r, std::string& out) {
+        {"stale replies", [](uint32_t, size_t, std::string& out) {
              static const std::string one = record(accepted(1, 0, words({1})));
              for (int i = 0; i < 1000; ++i) out += one;  // xid 1: never ours
          }, 0, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
@@ -424,7 +433,7 @@ TEST(ClientCall, HostileRepliesFailBoundedInTimeAndMemory) {
             EXPECT_LT(ms, limit_ms / 2);  // refused as soon as seen, not at the deadline
         }
         // Never more than the cap held: a size announced is not believed.
-        EXPECT_LT(peak_rss_kb() - rss0, k.max_growth_kb) << "kB";
+        EXPECT_LT(peak_rss_kb() - rss0, k.max_growth_kb * kShadowFactor) << "kB";
         EXPECT_EQ(call_int(c, 1, 1, &out), kRpcCantSend);  // the connection is given up
         rpc_client_destroy(c);
     }

@@ -183,6 +183,7 @@ TEST(ServiceLimits, OversizedRequestsCloseTheConnectionUnbuffered) {
         {"1 GiB announced", words({0x80000000u | 0x40000000u}) + call_record(1, 1).substr(4), std::string(65536, 'a')},
         {"endless fragments", "", frags},
     };
+    Clock::time_point first_refusal{};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         int fd = raw_connect(svc.port(), 65536);
@@ -191,7 +192,6 @@ TEST(ServiceLimits, OversizedRequestsCloseTheConnectionUnbuffered) {
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         reset_peak_rss();
         const long rss0 = peak_rss_kb();
-        const int lines0 = svc.count("larger than 1048576 bytes");
         // Up to 256 MiB: the service ends the connection long before.
         size_t sent = k.first.size();
         bool ok = send_all(fd, k.first);
@@ -202,7 +202,10 @@ TEST(ServiceLimits, OversizedRequestsCloseTheConnectionUnbuffered) {
         EXPECT_FALSE(ok) << "sent " << sent;
         EXPECT_TRUE(ended_within(fd, 5000));
         EXPECT_LT(peak_rss_kb() - rss0, 16 * 1024) << "kB";
-        EXPECT_EQ(svc.count("larger than 1048576 bytes"), lines0 + 1);
+        // Logged, one line a second at most.
+        if (first_refusal == Clock::time_point{}) first_refusal = Clock::now();
+        const int lines = svc.count("larger than 1048576 bytes");
+        EXPECT_TRUE(lines == 1 || (lines == 2 && ms_since(first_refusal) >= 900)) << lines;
         ::close(fd);
     }
     // A request of exactly the cap is served (and so is a small one after it).
@@ -401,10 +404,9 @@ TEST(ServiceLimits, AcceptOutOfDescriptorsKeepsServing) {
     const long ticks = cpu_ticks(child) - ticks0;
     EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) * 3 / 10) << "CPU ticks in one second";  // no busy loop
     const std::string log = vq34test::read_file(err_path);
+    const std::string said = "cannot accept connections (Too many open files)";
     size_t lines = 0;
-    for (size_t at = 0; (at = log.find("cannot accept connections (Too many open files)", at)) != std::string::npos; ++at) {
-        ++lines;
-    }
+    for (size_t at = 0; (at = log.find(said, at)) != std::string::npos; ++at) ++lines;
     EXPECT_EQ(lines, 1u) << log;
 
     // Descriptors free again: the queued connections are taken and a new

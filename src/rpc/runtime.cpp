@@ -46,6 +46,7 @@ struct RpcClient {
     vq34::RpcTimeout timeout{};
     int64_t sockto_us = -1;        // SO_SNDTIMEO / SO_RCVTIMEO last set on the socket
     bool broken = false;           // the stream is out of step (a send or receive failed)
+    std::atomic<size_t> reply_cap{vq34::kRpcDefaultReplyCap};  // handed to the stream at each call
     int32_t last_status = 0;
     int32_t last_errno = 0;
 };
@@ -375,6 +376,7 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
     guard_entry.fd = c->fd;
     guard_entry.deadline = Watchdog::Clock::now() + std::chrono::microseconds(us);
     c->stream.deadline = guard_entry.deadline;
+    c->stream.reply_cap = c->reply_cap.load(std::memory_order_relaxed);
     bool armed = us > 0 && watchdog().arm(&guard_entry);
     CallOutcome out = call_stream_call(&c->stream, proc, xargs, args, xres, res, us == 0);
     if (armed) watchdog().disarm(&guard_entry);
@@ -421,15 +423,12 @@ bool rpc_client_set_timeout(RpcClient* c, RpcTimeout t) {
 
 bool rpc_client_set_reply_cap(RpcClient* c, size_t bytes) {
     if (c == nullptr || bytes < kRpcMinReplyCap || bytes > kRpcMaxReplyCap) return false;
-    std::lock_guard<std::mutex> lock(c->mu);
-    c->stream.reply_cap = bytes;
+    c->reply_cap.store(bytes, std::memory_order_relaxed);  // from the next call on
     return true;
 }
 
 size_t rpc_client_reply_cap(RpcClient* c) {
-    if (c == nullptr) return 0;
-    std::lock_guard<std::mutex> lock(c->mu);
-    return c->stream.reply_cap;
+    return c != nullptr ? c->reply_cap.load(std::memory_order_relaxed) : 0;
 }
 
 bool rpc_client_get_timeout(RpcClient* c, RpcTimeout* t) {

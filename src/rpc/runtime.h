@@ -92,7 +92,8 @@ int rpc_call(RpcClient* client, uint32_t proc, RpcCoder xargs, const void* args,
 // the handle accepts. A larger reply fails the call at once with
 // kRpcCantDecode (the connection is then given up) and is never buffered.
 // Every handle starts with kRpcDefaultReplyCap; callers that expect larger
-// answers (long histories) raise it for their handle.
+// answers (long histories) raise it for their handle (from its next call
+// on; the setter never waits for a call in progress).
 constexpr size_t kRpcDefaultReplyCap = size_t(64) << 20;
 constexpr size_t kRpcMinReplyCap = 1024;
 constexpr size_t kRpcMaxReplyCap = size_t(UINT32_MAX);

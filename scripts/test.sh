@@ -25,12 +25,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVQ34_SANITIZE=address,undefined -DVQ34_BUILD_BENCH=OFF
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVQ34_SANITIZE=address,undefined -DVQ34_BUILD_BENCH=OFF -DVQ34_WERROR=ON
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 300
 
 if [ "${VQ34_SKIP_TSAN:-0}" != 1 ]; then
-  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVQ34_SANITIZE=thread -DVQ34_BUILD_BENCH=OFF -DVQ34_CONCURRENCY_ONLY=ON
+  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVQ34_SANITIZE=thread -DVQ34_BUILD_BENCH=OFF -DVQ34_CONCURRENCY_ONLY=ON -DVQ34_WERROR=ON
   cmake --build build/tsan -j "$JOBS"
   TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir build/tsan -L concurrency --output-on-failure -j "$JOBS" --timeout 300
 fi

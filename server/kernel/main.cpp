@@ -109,6 +109,30 @@ const char* signal_name(int sig) {
     }
 }
 
+// Connection limits of the service (defaults in rpc/runtime.h).
+RpcServiceOptions g_limits;
+srv::OptionRegistration g_opt_max_request("--max-request", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 1024, UINT32_MAX, &n)) return false;
+    g_limits.max_request = size_t(n);
+    return true;
+}, "largest request record in bytes (default 16777216); a larger one closes its connection");
+srv::OptionRegistration g_opt_idle("--idle-timeout", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 0, 86400, &n)) return false;
+    g_limits.idle_timeout_ms = int(n * 1000);
+    return true;
+}, "close a connection that sends nothing for SECONDS (default 300; 0: never)");
+srv::OptionRegistration g_opt_max_conns("--max-connections", true, [](const char* v) {
+    long n = 0;
+    if (!parse_long(v, 1, 1000000, &n)) return false;
+    g_limits.max_connections = int(n);
+    return true;
+}, "connections served at once (default: from the open-file limit); more are closed at once");
+
+// The service's own lines (caps reached, refused records) go to the log.
+void on_service_log(void*, const char* line) { srv::log(LogLevel::Warning, "%s", line); }
+
 // Connection and disconnection lines (from the serving thread).
 void on_connection(void*, bool connected, const sockaddr* peer, socklen_t len) {
     srv::log(LogLevel::Info, "%s %s", connected ? "connection from" : "connection closed:",
@@ -224,6 +248,10 @@ int main(int argc, char** argv) {
     so.listen_address = addr.s_addr;
     so.portmap = portmap;
     so.on_connection = on_connection;
+    so.log = on_service_log;
+    so.max_request = g_limits.max_request;
+    so.idle_timeout_ms = g_limits.idle_timeout_ms;
+    so.max_connections = g_limits.max_connections;
     char err[256];
     RpcService* svc = rpc_service_open(so, srv::dispatch, nullptr, err, sizeof err);
     if (svc == nullptr) {

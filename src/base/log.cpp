@@ -2,6 +2,7 @@
 // for errors, to standard error, as the thread's current server allows.
 #include "base/log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "util/nosigpipe.h"
 
 namespace vq34 {
 
@@ -74,13 +77,17 @@ void da_log(int level, const char* fmt, ...) {
     stamp[19] = '\0';
     const int pid = static_cast<int>(getpid());
 
+    // The whole line is one write (never a SIGPIPE: standard error or the
+    // log may be a pipe whose reader has gone).
+    char line[sizeof text + 64];
+    int m = s ? snprintf(line, sizeof line, "%-8d %s %4d %s\n", pid, stamp, index, text)
+              : snprintf(line, sizeof line, "%-8d %s      %s\n", pid, stamp, text);
+    if (m < 0) return;
+    const size_t line_len = std::min(size_t(m), sizeof line - 1);
+
     LogState& st = state();
     std::lock_guard<std::mutex> g(st.lock);
-    if (to_stderr) {
-        if (s) fprintf(stderr, "%-8d %s %4d %s\n", pid, stamp, index, text);
-        else fprintf(stderr, "%-8d %s      %s\n", pid, stamp, text);
-        fflush(stderr);
-    }
+    if (to_stderr) write_no_sigpipe(STDERR_FILENO, line, line_len);
     if (!to_file) return;
     if (!st.path_known) {
         const char* p = getenv("TARVOKRPC_LOG");
@@ -89,12 +96,11 @@ void da_log(int level, const char* fmt, ...) {
         st.path_known = true;
     }
     const bool truncate = st.new_log.load() == 1;
-    FILE* f = fopen(st.path.c_str(), truncate ? "we" : "a+e");
-    if (!f) return;
+    int fd = open(st.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0666);
+    if (fd < 0) return;
     if (truncate) st.new_log.store(2);
-    if (s) fprintf(f, "%-8d %s %4d %s\n", pid, stamp, index, text);
-    else fprintf(f, "%-8d %s      %s\n", pid, stamp, text);
-    fclose(f);
+    write_no_sigpipe(fd, line, line_len);
+    close(fd);
 }
 
 }  // namespace vq34

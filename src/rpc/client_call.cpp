@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,6 @@ constexpr size_t kRawSize = 64 * 1024;      // one receive usually takes a whole
 constexpr size_t kKeepLimit = 1024 * 1024;  // larger areas are given back after the call
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kMaxFragment = 0x7fffffffu;
-// A reply larger than this is refused (cant-decode) rather than buffered.
-constexpr size_t kMaxReply = size_t(1) << 30;
 
 void put_word(char* p, uint32_t v) {
     v = htonl(v);
@@ -104,10 +103,17 @@ CallOutcome send_all(CallStream* s, size_t len) {
     return CallOutcome{};
 }
 
-// Receives into `buf` (up to `len` bytes). >0 bytes read, else the failure.
-ssize_t receive(int fd, char* buf, size_t len, CallOutcome* why) {
+// Receives into `buf` (up to `len` bytes) unless the call's deadline has
+// passed. >0 bytes read, else the failure.
+ssize_t receive(CallStream* s, char* buf, size_t len, CallOutcome* why) {
+    if (std::chrono::steady_clock::now() >= s->deadline) {
+        // Fragments may keep arriving at once, so the socket's receive
+        // time-out alone would never end the call.
+        *why = fail(kRpcTimedOut, 0, true);
+        return -1;
+    }
     for (;;) {
-        ssize_t n = ::recv(fd, buf, len, 0);
+        ssize_t n = ::recv(s->fd, buf, len, 0);
         if (n > 0) return n;
         if (n == 0) {
             *why = fail(kRpcCantRecv, ECONNRESET, true);  // the server closed the connection
@@ -140,7 +146,7 @@ CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
                     s->raw_start = 0;
                     s->raw_end = avail;
                 }
-                ssize_t n = receive(s->fd, s->raw.data + s->raw_end, s->raw.cap - s->raw_end, &why);
+                ssize_t n = receive(s, s->raw.data + s->raw_end, s->raw.cap - s->raw_end, &why);
                 if (n < 0) return why;
                 s->raw_end += size_t(n);
                 continue;
@@ -151,7 +157,9 @@ CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
             s->last_frag = (mark & kLastFragment) != 0;
             s->frag_left = mark & kMaxFragment;
             s->in_frag = true;
-            if (s->rec_len + s->frag_left > kMaxReply) return fail(kRpcCantDecode, 0, true);
+            if (s->rec_len > s->reply_cap || s->frag_left > s->reply_cap - s->rec_len) {
+                return fail(kRpcCantDecode, 0, true);  // more than the call may receive
+            }
             if (s->last_frag && s->rec_len == 0 && avail >= s->frag_left) {
                 // The usual case: a one-fragment record that arrived whole.
                 *data = s->raw.data + s->raw_start;
@@ -165,7 +173,9 @@ CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
         // Gather the fragment's payload into the record area.
         size_t take = std::min<size_t>(s->frag_left, avail);
         if (take > 0) {
-            if (!s->rec.reserve(s->rec_len + take, s->rec_len)) return fail(kRpcSystemError, ENOMEM, true);
+            if (!s->rec.reserve(s->rec_len + take, s->rec_len, s->reply_cap)) {
+                return fail(kRpcSystemError, ENOMEM, true);
+            }
             std::memcpy(s->rec.data + s->rec_len, s->raw.data + s->raw_start, take);
             s->raw_start += take;
             s->rec_len += take;
@@ -186,17 +196,17 @@ CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
         s->raw_start = s->raw_end = 0;
         if (s->frag_left >= s->raw.cap / 2) {
             size_t want = std::min<size_t>(s->frag_left, std::max<size_t>(s->rec.cap, kRawSize));
-            if (s->rec.cap - s->rec_len < want && !s->rec.reserve(s->rec_len + want, s->rec_len)) {
+            if (s->rec.cap - s->rec_len < want && !s->rec.reserve(s->rec_len + want, s->rec_len, s->reply_cap)) {
                 return fail(kRpcSystemError, ENOMEM, true);
             }
             size_t room = std::min<size_t>(s->frag_left, s->rec.cap - s->rec_len);
-            ssize_t n = receive(s->fd, s->rec.data + s->rec_len, room, &why);
+            ssize_t n = receive(s, s->rec.data + s->rec_len, room, &why);
             if (n < 0) return why;
             s->rec_len += size_t(n);
             s->frag_left -= uint32_t(n);
             continue;
         }
-        ssize_t n = receive(s->fd, s->raw.data, s->raw.cap, &why);
+        ssize_t n = receive(s, s->raw.data, s->raw.cap, &why);
         if (n < 0) return why;
         s->raw_end = size_t(n);
     }
@@ -232,13 +242,22 @@ int32_t reply_status(const rpc_msg& m) {
 
 CallBuffer::~CallBuffer() { std::free(data); }
 
-bool CallBuffer::reserve(size_t n, size_t keep) {
+bool CallBuffer::reserve(size_t n, size_t keep, size_t limit) {
     if (n <= cap) return true;
-    size_t want = std::max(n, cap + cap / 2);
+    size_t want = std::max(n, std::min(cap + cap / 2, limit));
+    if (keep > 0) {
+        // Grown in place where the allocator can (large areas are remapped,
+        // never held twice while copied).
+        char* p = static_cast<char*>(std::realloc(data, want));
+        if (p == nullptr && want > n) p = static_cast<char*>(std::realloc(data, want = n));
+        if (p == nullptr) return false;
+        data = p;
+        cap = want;
+        return true;
+    }
     char* p = static_cast<char*>(std::malloc(want));
     if (p == nullptr && want > n) p = static_cast<char*>(std::malloc(want = n));
     if (p == nullptr) return false;
-    if (keep > 0) std::memcpy(p, data, std::min(keep, cap));
     std::free(data);
     data = p;
     cap = want;
@@ -258,6 +277,7 @@ void call_stream_init(CallStream* s, int fd, uint32_t program, uint32_t version)
     s->version = version;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    s->reply_cap = kRpcDefaultReplyCap;
     s->next_xid = uint32_t(getpid()) ^ uint32_t(ts.tv_sec) ^ uint32_t(ts.tv_nsec) ^
                   uint32_t(reinterpret_cast<uintptr_t>(s) >> 4);
 }
@@ -299,6 +319,13 @@ CallOutcome call_stream_call(CallStream* s, uint32_t proc, xdrproc_t xargs, cons
             xdr_free(reinterpret_cast<xdrproc_t>(xdr_opaque_auth), reinterpret_cast<char*>(&reply.acpted_rply.ar_verf));
         }
         break;
+    }
+    if (o.broken) {
+        // The stream carries no further call: what it gathered goes now.
+        s->rec_len = 0;
+        s->in_frag = false;
+        s->raw_start = s->raw_end = 0;
+        s->rec.trim(0);
     }
     if (s->rec_len == 0) s->rec.trim(kKeepLimit);  // never under a record still arriving
     return o;

@@ -7,6 +7,7 @@
 
 #include <rpc/rpc.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +22,10 @@ struct CallBuffer {
     CallBuffer(const CallBuffer&) = delete;
     CallBuffer& operator=(const CallBuffer&) = delete;
     ~CallBuffer();
-    // At least `n` bytes of room, keeping the first `keep` bytes. False when
-    // memory runs out (the old contents are then untouched).
-    bool reserve(size_t n, size_t keep);
+    // At least `n` bytes of room, keeping the first `keep` bytes; growing
+    // ahead of need never beyond `limit` (nor `n`, when that is larger).
+    // False when memory runs out (the old contents are then untouched).
+    bool reserve(size_t n, size_t keep, size_t limit = SIZE_MAX);
     // Gives back an area that grew beyond `limit` (after a bulk call).
     void trim(size_t limit);
 };
@@ -36,6 +38,13 @@ struct CallStream {
     uint32_t program = 0;
     uint32_t version = 0;
     uint32_t next_xid = 0;
+    // Largest reply record accepted (the record assembled from its fragments,
+    // without their marks); a larger one fails the call as undecodable as
+    // soon as its fragments announce it, and its bytes are never buffered.
+    size_t reply_cap = 0;
+    // The call's deadline: checked before each receive, so a reply of
+    // endless fragments ends then even when every receive returns at once.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 
     CallBuffer out;   // record mark, call header and arguments of one call
     CallBuffer raw;   // bytes received and not yet parsed: [raw_start, raw_end)
@@ -55,13 +64,16 @@ struct CallOutcome {
     bool broken = false;  // the stream is out of step and must not carry another call
 };
 
-// Starts a stream over a connected socket (seeds the xid).
+// Starts a stream over a connected socket (seeds the xid; the reply cap is
+// kRpcDefaultReplyCap of runtime.h).
 void call_stream_init(CallStream* s, int fd, uint32_t program, uint32_t version);
 
 // Makes one call. `send_only` sends the request and reports a time-out
 // without waiting for the reply (a zero time-out). Blocking sends and
 // receives are bounded by the socket's SO_SNDTIMEO / SO_RCVTIMEO, which the
-// caller sets; an expired one gives kRpcTimedOut.
+// caller sets, and the whole wait for the reply by `s->deadline`; an
+// expired one gives kRpcTimedOut. A reply over `s->reply_cap` gives
+// kRpcCantDecode at once. Both leave the stream broken.
 CallOutcome call_stream_call(CallStream* s, uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres,
                              void* res, bool send_only);
 

@@ -13,6 +13,7 @@
 #include <rpc/svc_auth.h>
 #include <rpc/svc_mt.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,6 +34,7 @@
 
 #include "rpc/client_call.h"
 #include "rpc/client_errors.h"
+#include "util/nosigpipe.h"
 
 struct RpcClient {
     int fd = -1;
@@ -43,6 +46,7 @@ struct RpcClient {
     vq34::RpcTimeout timeout{};
     int64_t sockto_us = -1;        // SO_SNDTIMEO / SO_RCVTIMEO last set on the socket
     bool broken = false;           // the stream is out of step (a send or receive failed)
+    std::atomic<size_t> reply_cap{vq34::kRpcDefaultReplyCap};  // handed to the stream at each call
     int32_t last_status = 0;
     int32_t last_errno = 0;
 };
@@ -371,6 +375,8 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
     Watchdog::Entry guard_entry;
     guard_entry.fd = c->fd;
     guard_entry.deadline = Watchdog::Clock::now() + std::chrono::microseconds(us);
+    c->stream.deadline = guard_entry.deadline;
+    c->stream.reply_cap = c->reply_cap.load(std::memory_order_relaxed);
     bool armed = us > 0 && watchdog().arm(&guard_entry);
     CallOutcome out = call_stream_call(&c->stream, proc, xargs, args, xres, res, us == 0);
     if (armed) watchdog().disarm(&guard_entry);
@@ -413,6 +419,16 @@ bool rpc_client_set_timeout(RpcClient* c, RpcTimeout t) {
     c->timeout = t;
     c->has_timeout = true;
     return true;
+}
+
+bool rpc_client_set_reply_cap(RpcClient* c, size_t bytes) {
+    if (c == nullptr || bytes < kRpcMinReplyCap || bytes > kRpcMaxReplyCap) return false;
+    c->reply_cap.store(bytes, std::memory_order_relaxed);  // from the next call on
+    return true;
+}
+
+size_t rpc_client_reply_cap(RpcClient* c) {
+    return c != nullptr ? c->reply_cap.load(std::memory_order_relaxed) : 0;
 }
 
 bool rpc_client_get_timeout(RpcClient* c, RpcTimeout* t) {
@@ -503,6 +519,14 @@ struct RpcService {
     std::atomic<int> connections{0};
     std::thread thread;
     std::vector<Conn*> conns;  // touched only by the serving loop (or after it ended)
+    size_t max_request = 0;    // the limits in force
+    size_t max_conns = 0;
+    // The serving loop's own state.
+    bool at_limit_logged = false;       // "limit reached" said; again once below it
+    bool accept_failing = false;        // accept fails for lack of resources
+    std::chrono::steady_clock::time_point refused_logged{};  // last "request too large" line
+    unsigned refused_unlogged = 0;      // refusals since that line that it did not name
+    std::chrono::steady_clock::time_point listen_resume{};  // the listener rests until then
 };
 
 namespace {
@@ -637,9 +661,9 @@ constexpr size_t kConnInput = 64 * 1024;         // one receive usually takes wh
 constexpr size_t kConnKeepLimit = 1024 * 1024;   // larger areas are given back once idle
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kFragmentLength = 0x7fffffffu;
-// A request larger than this is refused (the connection is closed) rather
-// than buffered.
-constexpr size_t kMaxRequest = size_t(1) << 30;
+// While accept fails for lack of descriptors or memory, the listener rests
+// this long (the connections already open are served meanwhile).
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 
 uint32_t get_word(const char* p) {
     uint32_t v;
@@ -671,6 +695,7 @@ struct Conn {
     size_t out_start = 0;
     size_t out_end = 0;
     std::chrono::steady_clock::time_point out_since{};
+    std::chrono::steady_clock::time_point last_active{};  // last bytes received or reply sent
 
     XDR args{};          // the request being served, positioned at its arguments
     uint32_t xid = 0;
@@ -695,6 +720,7 @@ bool flush_output(Conn* c) {
     }
     c->out_start = c->out_end = 0;
     c->out.trim(kConnKeepLimit);
+    c->last_active = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -772,6 +798,7 @@ Conn* conn_open(int fd, const sockaddr_storage& peer, socklen_t peer_len) {
     x.xp_rtaddr.len = x.xp_rtaddr.maxlen = unsigned(x.xp_addrlen);
     x.xp_p1 = c;
     x.xp_p3 = &c->ext;
+    c->last_active = std::chrono::steady_clock::now();
     return c;
 }
 
@@ -779,6 +806,35 @@ void tell_connection(RpcService* s, Conn* c, bool connected) {
     if (s->opts.on_connection != nullptr)
         s->opts.on_connection(s->opts.connection_ctx, connected, reinterpret_cast<const sockaddr*>(&c->xprt.xp_raddr),
                               socklen_t(c->xprt.xp_addrlen));
+}
+
+// One log line of the service (printf-style).
+void service_log(const RpcService* s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void service_log(const RpcService* s, const char* fmt, ...) {
+    char line[320];
+    int n = std::snprintf(line, sizeof line, "RPC service (program %u, port %u): ", s->program, unsigned(s->port));
+    if (n < 0 || size_t(n) >= sizeof line) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line + n, sizeof line - size_t(n), fmt, ap);
+    va_end(ap);
+    if (s->opts.log != nullptr) {
+        s->opts.log(s->opts.log_ctx, line);
+        return;
+    }
+    size_t len = std::strlen(line);
+    if (len < sizeof line - 1) line[len++] = '\n';
+    write_no_sigpipe(STDERR_FILENO, line, len);
+}
+
+// The peer's address as text (for log lines).
+const char* peer_text(const Conn* c, char* buf, size_t len) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&c->xprt.xp_raddr);
+    if (c->xprt.xp_addrlen < int(sizeof(sockaddr_in)) || a->sin_family != AF_INET ||
+        inet_ntop(AF_INET, &a->sin_addr, buf, socklen_t(len)) == nullptr) {
+        std::snprintf(buf, len, "?");
+    }
+    return buf;
 }
 
 void close_conn(RpcService* s, Conn* c) {
@@ -833,7 +889,24 @@ bool serve_buffered(RpcService* s, Conn* c) {
             c->last_frag = (mark & kLastFragment) != 0;
             c->frag_left = mark & kFragmentLength;
             c->in_frag = true;
-            if (c->rec_len + c->frag_left > kMaxRequest) return false;
+            if (c->frag_left > s->max_request - c->rec_len) {
+                // One line a second at most: many peers may try this at once.
+                const auto now = std::chrono::steady_clock::now();
+                if (s->refused_logged == decltype(now){} || now - s->refused_logged >= std::chrono::seconds(1)) {
+                    char peer[INET_ADDRSTRLEN], more[64] = "";
+                    if (s->refused_unlogged > 0) {
+                        std::snprintf(more, sizeof more, " (and %u more since the last such line)",
+                                      s->refused_unlogged);
+                    }
+                    service_log(s, "a request from %s is larger than %zu bytes; connection closed%s",
+                                peer_text(c, peer, sizeof peer), s->max_request, more);
+                    s->refused_logged = now;
+                    s->refused_unlogged = 0;
+                } else {
+                    ++s->refused_unlogged;
+                }
+                return false;
+            }
             if (c->last_frag && c->rec_len == 0 && avail >= c->frag_left) {
                 // The usual case: a one-fragment record that arrived whole.
                 const char* data = c->in.data + c->in_start;
@@ -847,7 +920,7 @@ bool serve_buffered(RpcService* s, Conn* c) {
         }
         size_t take = std::min<size_t>(c->frag_left, avail);
         if (take > 0) {
-            if (!c->rec.reserve(c->rec_len + take, c->rec_len)) return false;
+            if (!c->rec.reserve(c->rec_len + take, c->rec_len, s->max_request)) return false;
             std::memcpy(c->rec.data + c->rec_len, c->in.data + c->in_start, take);
             c->in_start += take;
             c->rec_len += take;
@@ -877,7 +950,9 @@ bool read_connection(RpcService* s, Conn* c) {
         // A large fragment in progress: read straight into the record area,
         // which grows only with what has arrived.
         size_t want = std::min<size_t>(c->frag_left, std::max<size_t>(c->rec.cap, kConnInput));
-        if (c->rec.cap - c->rec_len < want && !c->rec.reserve(c->rec_len + want, c->rec_len)) return false;
+        if (c->rec.cap - c->rec_len < want && !c->rec.reserve(c->rec_len + want, c->rec_len, s->max_request)) {
+            return false;
+        }
         dst = c->rec.data + c->rec_len;
         room = std::min<size_t>(c->frag_left, c->rec.cap - c->rec_len);
         direct = true;
@@ -896,6 +971,7 @@ bool read_connection(RpcService* s, Conn* c) {
     } while (n < 0 && errno == EINTR);
     if (n == 0) return false;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    c->last_active = std::chrono::steady_clock::now();
     if (direct) {
         c->rec_len += size_t(n);
         c->frag_left -= uint32_t(n);
@@ -920,13 +996,32 @@ void accept_all(RpcService* s) {
         socklen_t peer_len = sizeof peer;
         int fd = ::accept4(s->listen_fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                // Out of descriptors or memory: the listener stays readable,
-                // so pause briefly instead of spinning.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                // Out of descriptors or memory: the pending connection stays
+                // queued and the listener readable, so rest it for a while
+                // (the open connections are served meanwhile) instead of
+                // spinning or sleeping in the loop.
+                if (!s->accept_failing) {
+                    service_log(s, "cannot accept connections (%s); retrying every %d ms", std::strerror(errno),
+                                int(kAcceptPause.count()));
+                }
+                s->accept_failing = true;
+                s->listen_resume = std::chrono::steady_clock::now() + kAcceptPause;
             }
             return;
+        }
+        s->accept_failing = false;
+        if (s->conns.size() >= s->max_conns) {
+            // At the limit: the newcomer learns it at once (its connection
+            // ends) rather than waiting unanswered.
+            ::close(fd);
+            if (!s->at_limit_logged) {
+                service_log(s, "connection limit (%zu) reached; new connections are closed until some end",
+                            s->max_conns);
+                s->at_limit_logged = true;
+            }
+            continue;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -950,26 +1045,37 @@ void accept_all(RpcService* s) {
 void serve_loop(RpcService* s) {
     using Clock = std::chrono::steady_clock;
     const auto send_limit = std::chrono::seconds(kServiceSendTimeoutSec);
+    const auto idle_limit = std::chrono::milliseconds(s->opts.idle_timeout_ms);
+    const bool idle_check = s->opts.idle_timeout_ms > 0;
     std::vector<pollfd> fds;
     std::vector<Conn*> keep;
     while (!s->stopping.load(std::memory_order_acquire)) {
+        Clock::time_point now = Clock::now();
+        // The poll waits at most until the first time limit falls due.
+        int timeout_ms = -1;
+        auto due = [&](Clock::time_point when) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+            left = std::clamp<decltype(left)>(left, 0, 24 * 3600 * 1000);
+            if (timeout_ms < 0 || left < timeout_ms) timeout_ms = int(left);
+        };
         fds.clear();
         fds.push_back({s->wake_rd, POLLIN, 0});
-        fds.push_back({s->listen_fd, POLLIN, 0});
+        const bool listening = now >= s->listen_resume;
+        if (listening) {
+            fds.push_back({s->listen_fd, POLLIN, 0});
+        } else {
+            due(s->listen_resume);
+        }
+        const size_t first = fds.size();
         // A connection with a reply pending waits for room to send it, and
-        // reads nothing more until then; the oldest such reply sets how long
-        // the poll may wait.
-        int timeout_ms = -1;
-        Clock::time_point now{};
+        // reads nothing more until then.
         for (Conn* c : s->conns) {
             if (pending_output(c)) {
                 fds.push_back({c->fd, POLLOUT, 0});
-                if (now == Clock::time_point{}) now = Clock::now();
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(c->out_since + send_limit - now).count();
-                left = std::max<decltype(left)>(left, 0);
-                if (timeout_ms < 0 || left < timeout_ms) timeout_ms = int(left);
+                due(c->out_since + send_limit);
             } else {
                 fds.push_back({c->fd, POLLIN, 0});
+                if (idle_check) due(c->last_active + idle_limit);
             }
         }
         int n = ::poll(fds.data(), nfds_t(fds.size()), timeout_ms);
@@ -984,25 +1090,31 @@ void serve_loop(RpcService* s) {
             if (s->stopping.load(std::memory_order_acquire)) break;
         }
         // Serve the connections that were polled (new ones join next round).
-        size_t polled = fds.size() - 2;
+        size_t polled = fds.size() - first;
         keep.clear();
         keep.reserve(s->conns.size());
-        const bool check_time = timeout_ms >= 0;
-        if (check_time) now = Clock::now();
+        now = Clock::now();
         for (size_t i = 0; i < s->conns.size(); ++i) {
             Conn* c = s->conns[i];
             bool alive = true;
             if (i < polled) {
-                short ev = fds[i + 2].revents;
+                short ev = fds[first + i].revents;
                 if (pending_output(c)) {
                     if (ev != 0) {
                         alive = flush_output(c);
                         // Its reply is out: serve what it had sent meanwhile.
                         if (alive && !pending_output(c)) alive = serve_buffered(s, c);
                     }
-                    if (alive && pending_output(c) && check_time && now - c->out_since >= send_limit) alive = false;
                 } else if (ev != 0) {
                     alive = read_connection(s, c);
+                }
+            }
+            if (alive) {
+                // A reply left unsent too long, or nothing heard too long.
+                if (pending_output(c)) {
+                    alive = now - c->out_since < send_limit;
+                } else if (idle_check) {
+                    alive = now - c->last_active < idle_limit;
                 }
             }
             if (alive) {
@@ -1012,7 +1124,8 @@ void serve_loop(RpcService* s) {
             }
         }
         s->conns.swap(keep);
-        if (fds[1].revents != 0) accept_all(s);
+        if (s->conns.size() < s->max_conns) s->at_limit_logged = false;
+        if (listening && fds[1].revents != 0) accept_all(s);
     }
 }
 
@@ -1030,6 +1143,17 @@ RpcService* rpc_service_open(const RpcServiceOptions& opts, RpcDispatch dispatch
     s->opts = opts;
     s->dispatch = dispatch;
     s->ctx = ctx;
+    s->max_request = opts.max_request > 0 ? std::min<size_t>(opts.max_request, UINT32_MAX) : kRpcDefaultMaxRequest;
+    if (opts.max_connections > 0) {
+        s->max_conns = size_t(opts.max_connections);
+    } else {
+        // Room for the files and sockets the rest of the process needs.
+        rlimit rl{};
+        rlim_t files = getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+        if (files == RLIM_INFINITY || files > (rlim_t(1) << 20)) files = rlim_t(1) << 20;
+        rlim_t spare = std::max<rlim_t>(32, files / 4);
+        s->max_conns = files > spare ? size_t(files - spare) : 1;
+    }
     int p[2];
     if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (err) std::snprintf(err, errlen, "pipe: %s", std::strerror(errno));
@@ -1052,6 +1176,9 @@ uint16_t rpc_service_port(const RpcService* s) { return s != nullptr ? s->port :
 uint32_t rpc_service_program(const RpcService* s) { return s != nullptr ? s->program : 0; }
 int rpc_service_connections(const RpcService* s) {
     return s != nullptr ? s->connections.load(std::memory_order_relaxed) : 0;
+}
+int rpc_service_max_connections(const RpcService* s) {
+    return s != nullptr ? int(std::min<size_t>(s->max_conns, INT32_MAX)) : 0;
 }
 
 bool rpc_service_start(RpcService* s) {

@@ -14,7 +14,9 @@
 // the port mapper only when asked (fixed or transient program number). The
 // loop reads every connection without blocking and serves a request once its
 // record is complete, so a client that sends part of a request, or stops
-// reading its replies, holds up only itself.
+// reading its replies, holds up only itself. Requests are capped in size,
+// silent connections closed after an idle time-out and connections capped in
+// number (RpcServiceOptions); a client's replies are capped per handle.
 #pragma once
 
 #include <rpc/rpc.h>
@@ -86,6 +88,21 @@ void rpc_client_destroy(RpcClient* client);
 int rpc_call(RpcClient* client, uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres,
              void* res, RpcTimeout timeout);
 
+// Reply cap: the largest reply record (results and reply header) a call on
+// the handle accepts. A larger reply fails the call at once with
+// kRpcCantDecode (the connection is then given up) and is never buffered.
+// Every handle starts with kRpcDefaultReplyCap; callers that expect larger
+// answers (long histories) raise it for their handle (from its next call
+// on; the setter never waits for a call in progress).
+constexpr size_t kRpcDefaultReplyCap = size_t(64) << 20;
+constexpr size_t kRpcMinReplyCap = 1024;
+constexpr size_t kRpcMaxReplyCap = size_t(UINT32_MAX);
+// False (nothing changed) for a null client or a cap outside
+// [kRpcMinReplyCap, kRpcMaxReplyCap].
+bool rpc_client_set_reply_cap(RpcClient* client, size_t bytes);
+// The handle's reply cap (0 for a null client).
+size_t rpc_client_reply_cap(RpcClient* client);
+
 // Sets the handle's time-out (governs every later call on the handle).
 bool rpc_client_set_timeout(RpcClient* client, RpcTimeout timeout);
 // The handle's time-out; false when none was set.
@@ -115,6 +132,13 @@ const char* rpc_status_text(int32_t status);
 // calls, and frees its arguments with svc_freeargs. `ctx` is the service's.
 using RpcDispatch = void (*)(struct svc_req* rq, SVCXPRT* xprt, void* ctx);
 
+// Service defaults (see RpcServiceOptions).
+constexpr size_t kRpcDefaultMaxRequest = size_t(16) << 20;
+constexpr int kRpcDefaultIdleTimeoutMs = 300 * 1000;
+
+// Receives one log line of a service (no newline at the end).
+using RpcServiceLog = void (*)(void* ctx, const char* line);
+
 struct RpcServiceOptions {
     uint32_t program = 0;        // program served; with transient = true, ignored
     uint32_t version_min = 1;    // versions served; others get the version-mismatch reply
@@ -136,6 +160,22 @@ struct RpcServiceOptions {
     bool portmap = false;        // register program/versions with the local port mapper
     bool transient = false;      // claim a free transient program number (0x40000000..0x5FFFFFFF); implies portmap
     int backlog = 64;
+    // Largest request record (its fragments together) a connection may send;
+    // one that announces or sends more is closed at once, before its bytes
+    // are buffered. 0: kRpcDefaultMaxRequest.
+    size_t max_request = kRpcDefaultMaxRequest;
+    // A connection that sends nothing for this long (and has no reply
+    // waiting to go out) is closed. 0: never.
+    int idle_timeout_ms = kRpcDefaultIdleTimeoutMs;
+    // Most client connections served at once; while at the limit, new ones
+    // are accepted and closed at once (logged when the limit is reached).
+    // 0: from the open-file limit, keeping a quarter of it (at least 32)
+    // free for everything else.
+    int max_connections = 0;
+    // Where the service's log lines go (limit reached, refused request,
+    // failing accept); null: standard error.
+    RpcServiceLog log = nullptr;
+    void* log_ctx = nullptr;
 };
 
 struct RpcService;
@@ -162,5 +202,7 @@ void rpc_service_close(RpcService* svc);
 
 // Number of open client connections (for tests and diagnostics).
 int rpc_service_connections(const RpcService* svc);
+// The connection limit in force (max_connections, or the one derived).
+int rpc_service_max_connections(const RpcService* svc);
 
 }  // namespace vq34

@@ -1,6 +1,7 @@
 // Exported process routines: trim_string, flush_io, sleep (as
 // sleep@VELQUOR34_LIBC), OKNXTLST, COPYRIGHTMES and COPY_RIGHT.
 #include "util/numconv.h"
+#include "util/nosigpipe.h"
 #include "velquor34_api.h"
 
 #include <cerrno>
@@ -47,6 +48,7 @@ extern "C" {
 VQ34_API void trim_string(char* s) { vq34::util_trim_string(s); }
 
 VQ34_API int flush_io(void* stream) {
+    vq34::SigpipeShield shield;  // a broken pipe fails the flush, never ends the process
     if (stream != nullptr) return std::fflush(static_cast<FILE*>(stream));
     // Standard output and standard error: the C streams, then the system's
     // buffers (fsync fails harmlessly on terminals and pipes).

@@ -200,7 +200,9 @@ TEST(ConfigParse, LinesGiveSettingsStatusesAndMessages) {
         EXPECT_EQ(eb.arg1, c.arg1);
         EXPECT_EQ(eb.arg2, c.arg2);
         EXPECT_EQ(log.texts(), c.log);
-        if (c.status == 0 || c.status == -1024) EXPECT_STREQ(s.host, c.host);
+        if (c.status == 0 || c.status == -1024) {
+            EXPECT_STREQ(s.host, c.host);
+        }
         if (c.status != 0) continue;
         EXPECT_EQ(s.group, c.group);
         EXPECT_STREQ(s.service, c.service);

@@ -358,7 +358,7 @@ TEST_F(Connect, PortMappedServer) {
     EXPECT_NE(log().find("Successful connection to server number 300363 version 5 on 127.0.0.1 at group number 1."),
               std::string::npos)
         << log();
-    char pid[16];
+    char pid[64];
     snprintf(pid, sizeof pid, "Server pid is %d on 127.0.0.1.", int(srv.pid()));
     EXPECT_NE(log().find(pid), std::string::npos);
 }

@@ -1,7 +1,9 @@
 // The client call path against a scripted loopback peer that writes raw
 // record-marked bytes: fragments, stale replies, every reply status, late
-// replies and closed connections.
+// replies and closed connections; and against hostile peers whose replies
+// never end or announce more than the call may receive.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -271,4 +274,198 @@ TEST(ClientCall, ClosedConnectionFailsAndRefusesFurtherCalls) {
               std::string("call: RPC: Unable to receive; errno = ") + std::strerror(ECONNRESET));
     EXPECT_EQ(call_int(c, 1, 1, &out), kRpcCantSend);
     rpc_client_destroy(c);
+}
+
+// ---- hostile replies ---------------------------------------------------------
+
+namespace {
+
+// ThreadSanitizer's shadow memory grows with what the program touches.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kShadowFactor = 4;
+#else
+constexpr long kShadowFactor = 1;
+#endif
+
+// The process's peak resident set (kB) since the last reset_peak_rss().
+long peak_rss_kb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+void reset_peak_rss() {
+    int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;  // the peak then counts from the process start: a weaker bound
+    ssize_t w = ::write(fd, "5", 1);
+    (void)w;
+    ::close(fd);
+}
+
+// Reads one call, then writes the chunks `feed` makes (round 0, 1, ...),
+// `pause_ms` apart, until the client goes away. A chunk is made in one
+// reused string, so the peer's own allocations stay out of the client's
+// memory figures.
+class Flood {
+public:
+    using Feed = std::function<void(uint32_t xid, size_t round, std::string& chunk)>;
+    Flood(Feed feed, int pause_ms) : feed_(std::move(feed)), pause_ms_(pause_ms) {
+        lfd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(lfd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd_, 4) != 0 ||
+            getsockname(lfd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            return;
+        }
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~Flood() {
+        stop_ = true;
+        ::shutdown(lfd_, SHUT_RDWR);
+        if (cfd_ >= 0) ::shutdown(cfd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(lfd_);
+    }
+    uint16_t port = 0;
+
+private:
+    void serve() {
+        int fd = ::accept4(lfd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        cfd_ = fd;
+        char call[48];  // mark, call header and one argument word
+        size_t got = 0;
+        for (ssize_t n; got < sizeof call && (n = ::recv(fd, call + got, sizeof call - got, 0)) > 0;) got += size_t(n);
+        uint32_t xid = 0;
+        std::memcpy(&xid, call + 4, 4);
+        xid = ntohl(xid);
+        std::string chunk;
+        chunk.reserve(1 << 20);
+        for (size_t round = 0; got == sizeof call && !stop_; ++round) {
+            chunk.clear();
+            feed_(xid, round, chunk);
+            if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) != ssize_t(chunk.size())) break;
+            if (pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+        }
+        ::close(fd);
+    }
+    Feed feed_;
+    int pause_ms_ = 0;
+    int lfd_ = -1;
+    std::atomic<int> cfd_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Appends `count` non-final fragments of `size` bytes each.
+void fragments(std::string& out, size_t size, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out += words({uint32_t(size)});
+        out.append(size, 'x');
+    }
+}
+
+}  // namespace
+
+// Replies that never end, or that announce more than the call may receive:
+// the call fails (as undecodable at once, or timed out at its deadline),
+// never holds more than its reply cap, and the handle refuses further calls.
+TEST(ClientCall, HostileRepliesFailBoundedInTimeAndMemory) {
+    struct Case {
+        const char* name;
+        Flood::Feed feed;
+        int pause_ms;
+        size_t cap;       // 0: the default cap
+        RpcTimeout timeout;
+        int status;
+        long max_growth_kb;  // peak resident growth allowed during the call
+    };
+    const Case cases[] = {
+        // The reply header, then 4 KiB fragments that never end.
+        {"endless fragments", [](uint32_t xid, size_t r, std::string& out) {
+             if (r == 0) out = words({6 * 4}) + accepted(xid, 0);
+             else fragments(out, 4096, 16);
+         },
+         0, size_t(4) << 20, {10, 0}, kRpcCantDecode, 64 * 1024},
+        // One final fragment of almost 1 GiB, and its bytes keep coming.
+        {"1 GiB record", [](uint32_t xid, size_t r, std::string& out) {
+             if (r == 0) out = words({0x80000000u | 0x3ffffff0u}) + accepted(xid, 0);
+             else out.append(65536, 'y');
+         },
+         0, 0, {10, 0}, kRpcCantDecode, 32 * 1024},
+        // Fragments trickle in: the deadline ends the call.
+        {"trickled fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 4096, 1); },
+         20, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
+        // Empty fragments as fast as they go: nothing grows, the deadline ends it.
+        {"empty fragments", [](uint32_t, size_t, std::string& out) { fragments(out, 0, 16384); },
+         0, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
+        // Whole replies to other calls, endlessly.
+        {"stale replies", [](uint32_t, size_t, std::string& out) {
+             static const std::string one = record(accepted(1, 0, words({1})));
+             for (int i = 0; i < 1000; ++i) out += one;  // xid 1: never ours
+         }, 0, 0, {1, 0}, kRpcTimedOut, 32 * 1024},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Flood peer(k.feed, k.pause_ms);
+        ASSERT_NE(peer.port, 0);
+        RpcClient* c = rpc_client_create("127.0.0.1", peer.port, kProg, 1, {5, 0});
+        ASSERT_NE(c, nullptr);
+        if (k.cap > 0) {
+            ASSERT_TRUE(rpc_client_set_reply_cap(c, k.cap));
+        }
+        reset_peak_rss();
+        const long rss0 = peak_rss_kb();
+        int32_t out = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(call_int(c, 1, 1, &out, k.timeout), k.status);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double limit_ms = (k.timeout.sec * 1000.0 + k.timeout.usec / 1000.0);
+        if (k.status == kRpcTimedOut) {
+            EXPECT_GE(ms, limit_ms * 0.95);
+            EXPECT_LE(ms, limit_ms * 1.1);
+        } else {
+            EXPECT_LT(ms, limit_ms / 2);  // refused as soon as seen, not at the deadline
+        }
+        // Never more than the cap held: a size announced is not believed.
+        EXPECT_LT(peak_rss_kb() - rss0, k.max_growth_kb * kShadowFactor) << "kB";
+        EXPECT_EQ(call_int(c, 1, 1, &out), kRpcCantSend);  // the connection is given up
+        rpc_client_destroy(c);
+    }
+}
+
+// A reply within the cap is received; one above it is refused until the
+// caller raises the handle's cap.
+TEST(ClientCall, ReplyCapIsPerHandleAndSettable) {
+    auto echo = [](const Request& rq) { return record(accepted(rq.xid, 0, rq.args), {65536}); };
+    std::string data(2 << 20, 'z');
+    Blob in{data.data(), u_int(data.size())};
+    for (size_t cap : {size_t(1) << 20, size_t(4) << 20}) {
+        Peer peer(echo);
+        ASSERT_NE(peer.port, 0);
+        RpcClient* c = rpc_client_create("127.0.0.1", peer.port, kProg, 1, {5, 0});
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(rpc_client_reply_cap(c), kRpcDefaultReplyCap);
+        EXPECT_FALSE(rpc_client_set_reply_cap(c, 10));
+        EXPECT_FALSE(rpc_client_set_reply_cap(c, size_t(1) << 33));
+        ASSERT_TRUE(rpc_client_set_reply_cap(c, cap));
+        EXPECT_EQ(rpc_client_reply_cap(c), cap);
+        Blob out;
+        int st = rpc_call(c, 1, reinterpret_cast<RpcCoder>(xdr_blob), &in, reinterpret_cast<RpcCoder>(xdr_blob), &out,
+                          {10, 0});
+        if (cap < data.size()) {
+            EXPECT_EQ(st, kRpcCantDecode);
+            EXPECT_EQ(out.ptr, nullptr);
+        } else {
+            ASSERT_EQ(st, kRpcSuccess);
+            EXPECT_EQ(out.len, data.size());
+            rpc_free_result(c, reinterpret_cast<RpcCoder>(xdr_blob), &out);
+        }
+        rpc_client_destroy(c);
+    }
 }

@@ -219,9 +219,9 @@ VQ34_API void RHISASCII(int32_t recid, int32_t word_a, const XTS* start, int16_t
                         const int16_t* types, int32_t word_b, int32_t* cont, char* const* texts,
                         int16_t* const* words, int32_t* nvalues, int16_t* out1, int16_t* out2, ERRBLOCK* eb);
 /* One history line as text: `text` (`length` characters) is sent and
-   receives the answer (at most `length` characters, blank-filled behind
-   them). *inout is sent and updated (may be null), *out receives a word.
-   Status preset to 0. */
+   receives the answer's characters from its start (at most `length`; the
+   rest of the buffer is left as it was). *inout is sent and updated (may be
+   null), *out receives a word. Status preset to 0. */
 VQ34_API void NLHISASCII(int32_t recid, int32_t word2, int32_t word3, int32_t word4, const XTS* time, char word6,
                          char* text, int16_t length, int16_t* inout, int16_t* out, ERRBLOCK* eb);
 

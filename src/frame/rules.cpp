@@ -140,4 +140,57 @@ bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std
     return true;
 }
 
+// ---- runs of values of one type ------------------------------------------------------
+
+int16_t run_text_size(void* buf, int16_t type) {
+    if (!buf || !datatype_is_vartext(type)) return 0;
+    return text_room_at(value_align(static_cast<unsigned char*>(buf), type));
+}
+
+bool field_text_sizes(void* const* bufs, const int16_t* types, int count, std::vector<int16_t>* sizes) {
+    sizes->assign(size_t(count > 0 ? count : 0), 0);
+    for (int i = 0; i < count; ++i) {
+        if (!datatype_is_vartext(types[i])) continue;
+        const int16_t size = run_text_size(bufs[i], types[i]);
+        (*sizes)[size_t(i)] = size;
+        if (size < 1) return false;
+    }
+    return true;
+}
+
+void run_embed(void* buf, int16_t type, long n, int16_t index) {
+    if (!is_pointer_type(type)) return;
+    each_run_value(buf, type, n, [index](void* v) { set_id_at(v, embed(id_at(v), index)); });
+}
+
+bool run_foreign(void* buf, int16_t type, long n, int16_t index, int16_t* other) {
+    if (!is_pointer_type(type)) return false;
+    bool found = false;
+    each_run_value(buf, type, n, [&](void* v) {
+        const int32_t id = id_at(v);
+        if (!found && id > 0 && index_of(id) != index) {
+            *other = index_of(id);
+            found = true;
+        }
+    });
+    return found;
+}
+
+void SavedIds::strip_at(void* v) {
+    const int32_t id = id_at(v);
+    if (id <= 0) return;
+    saved_.emplace_back(v, id);
+    set_id_at(v, DaGetRecordId(id));
+}
+
+void SavedIds::strip_run(void* buf, int16_t type, long n) {
+    if (!is_pointer_type(type)) return;
+    each_run_value(buf, type, n, [this](void* v) { strip_at(v); });
+}
+
+void SavedIds::restore() {
+    for (auto& [v, id] : saved_) set_id_at(v, id);
+    saved_.clear();
+}
+
 }  // namespace vq34::rules

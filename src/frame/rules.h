@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "frame/frame.h"
@@ -113,6 +114,53 @@ void each_xust(void* buf, const int16_t* types, int count, F f) {
 bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std::vector<RecidPair>* stripped,
                       ERRBLOCK* eb);
 
+// ---- runs of values of one type (history field buffers) ----------------------------
+
+// Calls f(value_address) for the n values of one type that a field buffer
+// holds one after another (the first placed by the value-buffer rule).
+template <class F>
+void each_run_value(void* buf, int16_t type, long n, F f) {
+    if (!buf || n <= 0 || !datatype_valid(type)) return;
+    unsigned char* p = value_align(static_cast<unsigned char*>(buf), type);
+    const size_t stride = size_t(datatype_words(type)) * 2;
+    for (long i = 0; i < n; ++i) f(static_cast<void*>(p + size_t(i) * stride));
+}
+
+// The text size of a variable-text field buffer: the length member of its
+// first value (0 when that value has no text buffer); 0 for other types.
+int16_t run_text_size(void* buf, int16_t type);
+
+// The size list of a list of field buffers (0 for the fields that are not
+// variable text); false when a variable-text field's size is below 1.
+bool field_text_sizes(void* const* bufs, const int16_t* types, int count, std::vector<int16_t>* sizes);
+
+// Puts `index` into every record identifier above 0 of the n values of a
+// run of type -1 or -2 (other types are left alone).
+void run_embed(void* buf, int16_t type, long n, int16_t index);
+
+// First record identifier above 0 among the n values of a run of type -1 or
+// -2 that is not on server `index` (0 counting as the default); its index in *other.
+bool run_foreign(void* buf, int16_t type, long n, int16_t index, int16_t* other);
+
+// Record identifiers taken out of the caller's values, to be given back
+// exactly as they came (index 0 included) whatever the call's outcome.
+class SavedIds {
+public:
+    SavedIds() = default;
+    SavedIds(const SavedIds&) = delete;
+    SavedIds& operator=(const SavedIds&) = delete;
+    ~SavedIds() { restore(); }
+    // Strips the server index from the identifier at `v` when it is above 0.
+    void strip_at(void* v);
+    // Strips every record identifier above 0 of a run of type -1 or -2.
+    void strip_run(void* buf, int16_t type, long n);
+    // Puts every saved identifier back (once).
+    void restore();
+
+private:
+    std::vector<std::pair<void*, int32_t>> saved_;
+};
+
 // ---- procedure choice by version ---------------------------------------------------
 
 // f(Old{}) for a server below version `since`, else f(New{}): the procedure
@@ -120,6 +168,13 @@ bool pairs_one_server(const DA_RECID_PAIR* pairs, int count, int16_t* index, std
 template <uint32_t since, class Old, class New, class F>
 decltype(auto) by_version(uint32_t version, F&& f) {
     return version >= since ? f(New{}) : f(Old{});
+}
+
+// f(A{}) below version `since1`, f(B{}) below `since2`, else f(C{}).
+template <uint32_t since1, uint32_t since2, class A, class B, class C, class F>
+decltype(auto) by_version(uint32_t version, F&& f) {
+    if (version < since1) return f(A{});
+    return version < since2 ? f(B{}) : f(C{});
 }
 
 // Runs the body of an export; an exception (no memory for the call's lists)

@@ -48,6 +48,7 @@
 #include "velquor34/numeric.h"
 #include "velquor34/buffer.h"
 #include "velquor34/data.h"
+#include "velquor34/history.h"
 
 /* ---- Layout checks ------------------------------------------------------- */
 VQ34_STATIC_ASSERT(sizeof(ERRBLOCK) == 12, "ERRBLOCK layout");

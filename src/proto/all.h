@@ -8,11 +8,17 @@
 #include "proto/data_values.h"
 #include "proto/descriptor.h"
 #include "proto/handshake.h"
+#include "proto/history_multi.h"
+#include "proto/history_reads.h"
+#include "proto/history_writes.h"
 #include "proto/identity.h"
 
 namespace vq34::proto {
 
+// The history family: single-point reads and information calls, multi-point reads, writes.
+using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedures, HistoryWriteProcedures>::type;
+
 using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
-                                OccurrenceProcedures, NameProcedures, ServiceProcedures>::type;
+                                OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures>::type;
 
 }  // namespace vq34::proto

@@ -15,7 +15,9 @@
 //                 takes at most kRecordTextMax bytes and allocates (the free
 //                 pass frees it)
 //   errblock      ERRBLOCK (short code, long arg1, long arg2)
-//   opt_long, opt_short, opt_errblock
+//   time          XTS, the 8-byte time record (two 4-byte words)
+//   byte          char, one byte in a 4-byte unit
+//   opt_long, opt_short, opt_errblock, opt_time, opt_byte
 //                 optional data: a flag word, then the item when present
 // Records with value lists or other irregular parts are written by hand.
 #pragma once
@@ -30,6 +32,14 @@
 namespace vq34 {
 // Longest text a generated record's decoder accepts.
 constexpr u_int kRecordTextMax = 64 * 1024;
+
+// The 8-byte time record (XTS: two 4-byte words) and one byte (4 wire bytes).
+inline bool_t xdr_time(XDR* x, XTS* t) {
+    return x->x_op == XDR_FREE || (xdr_int32_t(x, &t->ts) && xdr_int32_t(x, &t->cycle));
+}
+inline bool_t xdr_byte(XDR* x, char* c) { return x->x_op == XDR_FREE || xdr_char(x, c); }
+inline bool_t xdr_opt_time(XDR* x, Opt<XTS>* o) { return xdr_opt_t<XTS>(x, o, xdr_time); }
+inline bool_t xdr_opt_byte(XDR* x, Opt<char>* o) { return xdr_opt_t<char>(x, o, xdr_byte); }
 }  // namespace vq34
 
 #define VQ34_RECORD_MEMBER_lead(n) int32_t n = 0;
@@ -41,6 +51,10 @@ constexpr u_int kRecordTextMax = 64 * 1024;
 #define VQ34_RECORD_MEMBER_opt_long(n) ::vq34::Opt<int32_t> n;
 #define VQ34_RECORD_MEMBER_opt_short(n) ::vq34::Opt<int16_t> n;
 #define VQ34_RECORD_MEMBER_opt_errblock(n) ::vq34::Opt<ERRBLOCK> n;
+#define VQ34_RECORD_MEMBER_time(n) XTS n{};
+#define VQ34_RECORD_MEMBER_byte(n) char n = 0;
+#define VQ34_RECORD_MEMBER_opt_time(n) ::vq34::Opt<XTS> n;
+#define VQ34_RECORD_MEMBER_opt_byte(n) ::vq34::Opt<char> n;
 
 #define VQ34_RECORD_CODE_lead(n) &&::vq34::xdr_lead(x, &r->n)
 #define VQ34_RECORD_CODE_ulong(n) &&xdr_u_int(x, &r->n)
@@ -51,6 +65,10 @@ constexpr u_int kRecordTextMax = 64 * 1024;
 #define VQ34_RECORD_CODE_opt_long(n) &&::vq34::xdr_opt_long(x, &r->n)
 #define VQ34_RECORD_CODE_opt_short(n) &&::vq34::xdr_opt_short(x, &r->n)
 #define VQ34_RECORD_CODE_opt_errblock(n) &&::vq34::xdr_opt_errblock(x, &r->n)
+#define VQ34_RECORD_CODE_time(n) &&::vq34::xdr_time(x, &r->n)
+#define VQ34_RECORD_CODE_byte(n) &&::vq34::xdr_byte(x, &r->n)
+#define VQ34_RECORD_CODE_opt_time(n) &&::vq34::xdr_opt_time(x, &r->n)
+#define VQ34_RECORD_CODE_opt_byte(n) &&::vq34::xdr_opt_byte(x, &r->n)
 
 // The free pass: only texts own memory.
 #define VQ34_RECORD_FREE_lead(n)
@@ -61,6 +79,10 @@ constexpr u_int kRecordTextMax = 64 * 1024;
 #define VQ34_RECORD_FREE_opt_long(n)
 #define VQ34_RECORD_FREE_opt_short(n)
 #define VQ34_RECORD_FREE_opt_errblock(n)
+#define VQ34_RECORD_FREE_time(n)
+#define VQ34_RECORD_FREE_byte(n)
+#define VQ34_RECORD_FREE_opt_time(n)
+#define VQ34_RECORD_FREE_opt_byte(n)
 #define VQ34_RECORD_FREE_text(n) xdr_string(x, &r->n, ~0u);
 
 #define VQ34_RECORD_DECLARE(kind, name) VQ34_RECORD_MEMBER_##kind(name)

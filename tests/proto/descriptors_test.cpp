@@ -79,6 +79,117 @@ void fill(XOccArgs& a) {
     a.last = 0;
 }
 
+// History answers decode into the reader's buffers: the same static buffers
+// serve the record encoded and the one decoded (decoding writes back the
+// bytes that were sent), with room to spare.
+namespace his {
+int16_t types[2] = {DA_DT_DOUBLE, DA_DT_INT16};
+double doubles[3] = {1.5, -2, 3};
+int16_t shorts[3] = {7, -8, 9};
+void* bufs[2] = {doubles, shorts};
+int16_t statuses[4] = {1, 2, 3, 4};
+XTS times[4] = {{10, 18}, {20, 18}, {30, 18}, {40, 18}};
+int16_t widths[2] = {5, 4};
+char text0[10] = "abcdefghi";
+char text1[8] = "wxyzWXY";
+char* texts[2] = {text0, text1};
+int16_t words0[2] = {5, 6}, words1[2] = {-1, -2};
+int16_t* word_bufs[2] = {words0, words1};
+HisAggrRecord aggrs[2] = {{{1, 18}, {1, 2, 3, 4, 5}, {6, 7, 8, 9}}, {{2, 18}, {-1, -2, -3, -4, -5}, {0, 1, 2, 3}}};
+double agg_values[4] = {0.25, 0.5, 0.75, 1};
+char bytes[8] = "history";
+ERRBLOCK ebs[2] = {{-4, 5, 6}, {0, 0, 0}};
+void* ptrs[2] = {&doubles[0], &shorts[0]};
+int32_t ftags[2] = {11, 12};
+int16_t codes[2] = {1, 2};
+
+FieldValues values(u_int n) { return FieldValues{types, 2, bufs, n, 3, 0}; }
+
+template <class E>
+void data_entry(E& e) {
+    e.nfields = 2;
+    e.ftags = ftags;
+    e.dtypes = types;
+    e.limit = 3;
+    e.statuses = statuses;
+    e.times = times;
+    e.values = bufs;
+    e.nvalues = 2;
+    e.status = -5;
+}
+HisDataRequest data_entries[1];
+HisInterpRequest interp_entries[1];
+HisAggrRequest aggr_entries[1];
+HisAggregRequest aggreg_entries[1];
+}  // namespace his
+
+void fill(HisReadResult& r) {
+    r.nfields = 2;
+    r.v = 3;
+    r.values = his::values(3);
+}
+void fill(His34ReadResult& r) {
+    r.nfields = 2;
+    r.v = 2;
+    r.with_statuses = 1;
+    r.with_times = 1;
+    r.statuses = Into<int16_t>{his::statuses, 2, 4, 0};
+    r.times = Into<XTS>{his::times, 2, 4, 0};
+    r.values = his::values(2);
+}
+void fill(HisAsciiResult& r) {
+    r.nfields = 2;
+    r.v = 2;
+    r.types = his::widths;
+    r.nfields_room = 2;
+    r.texts = his::texts;
+    r.words = his::word_bufs;
+    r.room = 2;
+}
+void fill(His34AggrResult& r) {
+    r.nrecords = 2;
+    r.records = Into<HisAggrRecord>{his::aggrs, 2, 2, 0};
+}
+void fill(His34AggregResult& r) {
+    r.n.set(2);
+    r.times = Into<XTS>{his::times, 4, 4, 0};
+    r.values = Into<double>{his::agg_values, 4, 4, 0};
+    r.words = Into<int16_t>{his::statuses, 2, 4, 0};
+}
+void fill(NlhisasciiResult& r) { r.text = Into<char>{his::bytes, 7, 8, 0}; }
+void fill(GethisliResult& r) { r.bytes = Into<char>{his::bytes, 5, 8, 0}; }
+void fill(SmrHisDataResult& r) {
+    his::data_entry(his::data_entries[0]);
+    r.entries = Entries<HisDataRequest>{his::data_entries, 1, 1, 0};
+}
+void fill(SmrHisInterpResult& r) {
+    his::data_entry(his::interp_entries[0]);
+    r.entries = Entries<HisInterpRequest>{his::interp_entries, 1, 1, 0};
+}
+void fill(SmrHisAggrResult& r) {
+    his::aggr_entries[0].nrecords = 2;
+    his::aggr_entries[0].records = his::aggrs;
+    r.entries = Entries<HisAggrRequest>{his::aggr_entries, 1, 1, 0};
+}
+void fill(SmrHisAggregResult& r) {
+    HisAggregRequest& e = his::aggreg_entries[0];
+    e.nintervals = 2;
+    e.k1 = 2;
+    e.k2 = 2;
+    e.k3 = 1;
+    e.codes1 = e.codes2 = e.codes3 = his::codes;
+    e.times = his::times;
+    e.values = his::agg_values;
+    e.words = his::statuses;
+    e.nreturned = 2;
+    r.entries = Entries<HisAggregRequest>{his::aggreg_entries, 1, 1, 0};
+}
+void fill(MrdbHisResult& r) {
+    r.n = 2;
+    r.point_ebs = EbList{his::ebs, 2, 2, 0};
+    r.values = ValuePtrs{his::types, 2, his::ptrs, 0};
+}
+
 template <class T>
 void round_trip(const char* what, uint32_t number, bool_t (*coder)(XDR*, T*)) {
     SCOPED_TRACE(std::string(what) + " of procedure " + std::to_string(number) + " " + procedure_label(number));

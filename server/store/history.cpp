@@ -273,6 +273,7 @@ struct HistoryStore::Impl {
         out.times = std::move(nr.times);
         out.status = std::move(nr.status);
         out.values.assign(asks.size(), {});
+        out.field_status = nr.fstatus;
         for (size_t f = 0; f < asks.size(); ++f) {
             const HisFieldAsk& a = asks[f];
             std::vector<Value> present;

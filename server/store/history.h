@@ -128,6 +128,7 @@ struct HisRows {
     std::vector<HisTime> times;
     std::vector<uint16_t> status;
     std::vector<std::vector<Value>> values;
+    std::vector<std::vector<uint16_t>> field_status;  // [field][row]: each field's own status
     bool more = false;    // more rows remain beyond the last one (raw reads, interpolation)
     uint32_t cursor = 0;  // raw reads with want_cursor and more rows: the continuation word
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -535,6 +536,26 @@ TEST_F(HistoryFixture, FindAndInfo) {
     ASSERT_EQ(his.value_at(100, {value, -4}, B + 15, HisMethod::Linear, &out, &st).code, 0);
     EXPECT_EQ(out.i, 2);  // 1.5 rounded
     EXPECT_EQ(st, 0x8000);
+}
+
+TEST_F(HistoryFixture, ReadersAndWritersRunTogether) {
+    std::vector<HisValue> v;
+    for (int k = 0; k < 6000; ++k) v.push_back(hv(B + 10 * k, k));
+    put(value, v);
+    std::thread writer([&] {
+        for (int k = 0; k < 300; ++k) {
+            his.write(100, value, {hv(B + 10 * k + 5, -k)}, false, nullptr);
+            Value cur;
+            cur.type = -6;
+            cur.d = k;
+            recs.write({100, value}, cur);
+        }
+    });
+    std::vector<HisTime> got = page_all(his, 100, value, false, true, 250);
+    writer.join();
+    std::set<HisTime> seen(got.begin(), got.end());
+    EXPECT_EQ(seen.size(), got.size());
+    for (int k = 0; k < 6000; ++k) EXPECT_TRUE(seen.count(B + 10 * k)) << k;
 }
 
 TEST(HistoryDatabaseFile, HistoryFlagOnlyOutsideRepeatAreas) {

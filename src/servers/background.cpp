@@ -48,6 +48,7 @@ struct Background {
     uint64_t passes = 0;           // completed passes (tests wait on it)
     uint64_t next_pass = 0;        // numbers the passes' visits
     std::list<Worker> workers;     // visits started and not yet joined
+    int finished = 0;              // workers done and not yet joined
 };
 
 Background& bg() {
@@ -104,7 +105,9 @@ void worker_main(DaServer* s, Worker* w) {
     Background& b = bg();
     std::lock_guard<std::mutex> g(b.lock);
     w->done = true;
+    ++b.finished;
     b.ended.notify_all();
+    b.wake.notify_all();  // the thread joins it
 }
 
 // Joins the workers whose visits have ended (all of them when `all`,
@@ -127,6 +130,7 @@ bool join_workers(bool all, std::chrono::steady_clock::time_point until = {}) {
             if (it->done) finished.splice(finished.end(), b.workers, it);
             it = next;
         }
+        b.finished = 0;
         none_left = b.workers.empty();
     }
     for (Worker& w : finished)
@@ -192,7 +196,14 @@ void thread_main() {
         std::unique_lock<std::mutex> g(b.lock);
         ++b.passes;
         b.ended.notify_all();
-        b.wake.wait_for(g, std::chrono::milliseconds(ms), [&] { return b.signalled || b.stop; });
+        // Until the next pass, join each worker as soon as its visit ends.
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (b.wake.wait_until(g, next, [&] { return b.signalled || b.stop || b.finished > 0; }) &&
+               !b.signalled && !b.stop) {
+            g.unlock();
+            join_workers(false);
+            g.lock();
+        }
         b.signalled = false;
         if (b.stop) break;
     }

@@ -70,23 +70,26 @@ int interval_ms() {
 // to 3), a connected entry without calls since the last pass has its round
 // trip measured (a failure marks the connection lost).
 void visit(DaServer* s) {
-    int16_t st = s->state.load(std::memory_order_acquire);
-    if (library_stopping()) {
-        // nothing
-    } else if (st == DA_STATE_NOT_CONNECTED || st == DA_STATE_CONNECTION_LOST) {
-        if (s->state.compare_exchange_strong(st, DA_STATE_CONNECTING)) {
+    try {
+        int16_t st = s->state.load(std::memory_order_acquire);
+        if (library_stopping()) {
+            // The stop clears the table: nothing to connect or measure.
+        } else if (st == DA_STATE_NOT_CONNECTED || st == DA_STATE_CONNECTION_LOST) {
+            if (s->state.compare_exchange_strong(st, DA_STATE_CONNECTING)) {
+                thread_set_default(s);
+                thread_set_current(s);
+                if (connect_current_server()) {
+                    uint32_t rt = 0;
+                    round_trip_probe(&rt);
+                }
+            }
+        } else if (st == DA_STATE_CONNECTED && !s->activity.load(std::memory_order_relaxed)) {
             thread_set_default(s);
             thread_set_current(s);
-            if (connect_current_server()) {
-                uint32_t rt = 0;
-                round_trip_probe(&rt);
-            }
+            uint32_t rt = 0;
+            round_trip_probe(&rt);
         }
-    } else if (st == DA_STATE_CONNECTED && !s->activity.load(std::memory_order_relaxed)) {
-        thread_set_default(s);
-        thread_set_current(s);
-        uint32_t rt = 0;
-        round_trip_probe(&rt);
+    } catch (...) {
     }
     s->activity.store(0, std::memory_order_relaxed);
     s->check.store(0, std::memory_order_relaxed);
@@ -95,8 +98,8 @@ void visit(DaServer* s) {
 }
 
 void worker_main(DaServer* s, Worker* w) {
+    visit(s);
     try {
-        visit(s);
         // The slots are given back here, not when the thread's objects go.
         thread_set_current(nullptr);
         thread_set_default(nullptr);

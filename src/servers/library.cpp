@@ -57,8 +57,8 @@ void stop_locked() {
     {
         CallDeadline deadline(CallDeadline::Clock::now() + kStopEndCallTime);
         table_clear();
+        thread_drop_search();
     }
-    thread_drop_search();
     shutdown_callbacks_discard();
     xml_config_release();
     library_set_initialised(false);

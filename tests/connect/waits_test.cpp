@@ -268,7 +268,10 @@ TEST_F(WaitsBackground, HealthyServerReconnectedWhileAnotherIsFrozen) {
         ASSERT_GT(fi, 0);
         FrozenPeer frozen(kind, frozen_port);
         ASSERT_EQ(frozen.port, frozen_port);
-        ASSERT_TRUE(eventually([&] { return state(fi) == DA_STATE_CONNECTING && visiting(fi); }));
+        // (A stopped server may have been connected just before it stopped:
+        // its visit then waits in the round trip instead.)
+        ASSERT_TRUE(eventually([&] { return visiting(fi); }));
+        const uint64_t passes = vq34::background_passes();
 
         ServerProcess healthy;
         ASSERT_TRUE(healthy.start());
@@ -284,8 +287,9 @@ TEST_F(WaitsBackground, HealthyServerReconnectedWhileAnotherIsFrozen) {
             return state(hi) == DA_STATE_CONNECTED && std::find(p.begin(), p.end(), 101) != p.end();
         }));
         EXPECT_LT(seconds_since(t0), 3.0);
-        EXPECT_EQ(state(fi), DA_STATE_CONNECTING);  // still waiting on the frozen peer
-        EXPECT_TRUE(visiting(fi));
+        EXPECT_TRUE(visiting(fi));  // still waiting on the frozen peer
+        EXPECT_NE(state(fi), DA_STATE_NOT_CONNECTED);
+        EXPECT_GE(vq34::background_passes(), passes + 2);  // while the passes went on
         while (DaGetReferenceCount() > 0) DaShutdown();
         ASSERT_EQ(DaInitialize(0), 1);
     }

@@ -99,6 +99,7 @@ public:
         int fd = -1;
         Clock::time_point deadline;
         bool fired = false;
+        bool aborted = false;  // fired by abort(), not by the deadline
         Entry* next = nullptr;
         Entry* prev = nullptr;
     };
@@ -106,6 +107,16 @@ public:
     // False when no watchdog runs (the socket time-out is then the only bound).
     bool arm(Entry* e) {
         std::unique_lock<std::mutex> lock(m_);
+        if (aborting_) {
+            // Waits are being ended: this one ends before it begins.
+            ::shutdown(e->fd, SHUT_RDWR);
+            e->fired = e->aborted = true;
+            e->prev = nullptr;
+            e->next = head_;
+            if (head_ != nullptr) head_->prev = e;
+            head_ = e;
+            return true;
+        }
         if (stopping_) return false;
         if (!thread_.joinable()) {
             try {
@@ -130,6 +141,19 @@ public:
         if (e->prev != nullptr) e->prev->next = e->next; else head_ = e->next;
         if (e->next != nullptr) e->next->prev = e->prev;
         e->next = e->prev = nullptr;
+    }
+
+    // on: shuts down the socket of every wait in progress, and of every one
+    // armed until abort(false).
+    void abort(bool on) {
+        std::lock_guard<std::mutex> lock(m_);
+        aborting_ = on;
+        if (!on) return;
+        for (Entry* e = head_; e != nullptr; e = e->next) {
+            if (e->fired) continue;
+            ::shutdown(e->fd, SHUT_RDWR);
+            e->fired = e->aborted = true;
+        }
     }
 
     void stop() {
@@ -184,6 +208,7 @@ private:
     Entry* head_ = nullptr;
     Clock::time_point target_ = Clock::time_point::max();
     bool stopping_ = false;
+    bool aborting_ = false;
     std::thread thread_;
 };
 
@@ -230,6 +255,11 @@ int connect_bounded(const sockaddr_in& addr, int64_t timeout_us_) {
     }
     if (rc != 0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout_us_);
+        // Registered with the watchdog so that rpc_abort_waits ends the connect at once.
+        Watchdog::Entry guard_entry;
+        guard_entry.fd = fd;
+        guard_entry.deadline = deadline;
+        const bool armed = watchdog().arm(&guard_entry);
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             if (left < 0) left = 0;
@@ -237,8 +267,10 @@ int connect_bounded(const sockaddr_in& addr, int64_t timeout_us_) {
             int n = ::poll(&p, 1, int(std::min<int64_t>(left, 1 << 30)));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
+                int e = n == 0 ? ETIMEDOUT : errno;
+                if (armed) watchdog().disarm(&guard_entry);
                 ::close(fd);
-                errno = n == 0 ? ETIMEDOUT : errno;
+                errno = guard_entry.aborted ? ECANCELED : e;
                 return -1;
             }
             break;
@@ -246,6 +278,9 @@ int connect_bounded(const sockaddr_in& addr, int64_t timeout_us_) {
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (armed) watchdog().disarm(&guard_entry);
+        if (guard_entry.aborted) err = ECANCELED;
+        else if (guard_entry.fired && err == 0) err = ETIMEDOUT;
         if (err != 0) {
             ::close(fd);
             errno = err;
@@ -314,6 +349,7 @@ uint16_t portmap_lookup(sockaddr_in addr, uint32_t program, uint32_t version, in
 
 bool rpc_runtime_start() { return true; }
 void rpc_runtime_cleanup() { watchdog().stop(); }
+void rpc_abort_waits(bool on) { watchdog().abort(on); }
 
 // ---- client side -----------------------------------------------------------------
 
@@ -387,6 +423,12 @@ int rpc_call(RpcClient* c, uint32_t proc, RpcCoder xargs, const void* args, RpcC
         // The deadline passed and the connection was shut down under the call.
         if (status == kRpcCantDecode && xres != nullptr && res != nullptr) rpc_free_result(c, xres, res);
         c->broken = true;
+        if (guard_entry.aborted) {
+            // Ended by rpc_abort_waits, not by its time-out.
+            c->last_status = kRpcCantRecv;
+            c->last_errno = ECANCELED;
+            return kRpcCantRecv;
+        }
         c->last_status = kRpcTimedOut;
         c->last_errno = 0;
         return kRpcTimedOut;

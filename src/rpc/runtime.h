@@ -66,6 +66,11 @@ using RpcCoder = xdrproc_t;
 // Idempotent; true when the runtime can be used.
 bool rpc_runtime_start();
 void rpc_runtime_cleanup();
+// on: every client wait in progress (a connect, a port-mapper query, a call)
+// ends at once (its socket is shut down; a call reports kRpcCantRecv with
+// ECANCELED and its handle takes no further call), and so does every wait
+// that begins before rpc_abort_waits(false). For stopping the library.
+void rpc_abort_waits(bool on);
 
 // ---- client side ------------------------------------------------------------
 

@@ -5,10 +5,11 @@
 
 namespace vq34 {
 
-// Runs one pass in the calling thread: entries in state 0 or 4 are
+// Runs one pass and waits for its visits: entries in state 0 or 4 are
 // connected, connected entries without calls since the last pass have their
-// round trip measured. The calling thread's default and current servers
-// are the same afterwards as before.
+// round trip measured, each on a worker thread of its own (an entry whose
+// visit from an earlier pass is still in flight is left alone). The calling
+// thread's default and current servers are not touched.
 void background_pass();
 
 // Wakes the background thread for a pass now.

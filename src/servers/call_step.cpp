@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,6 +37,34 @@ thread_local CallStack t_calls = {};
 
 thread_local CallOutcome t_outcome = {};
 
+// The thread's call deadline (max: none).
+thread_local CallDeadline::Clock::time_point t_deadline = CallDeadline::Clock::time_point::max();
+
+// Cuts the handle's time-out to what is left of the thread's deadline for one
+// call (the call lock is held, so no other call sees the handle meanwhile).
+struct DeadlineCut {
+    RpcClient* c = nullptr;
+    RpcTimeout saved{};
+    RpcTimeout left{};
+    bool restore = false;
+    bool cut = false;  // `left` is shorter than the time-out the call had
+
+    DeadlineCut(RpcClient* client, const RpcTimeout* given) {
+        if (!client || !CallDeadline::left(&left)) return;
+        c = client;
+        const bool had = rpc_client_get_timeout(c, &saved);
+        const RpcTimeout now = had ? saved : (given ? *given : call_timeout());
+        if (int64_t(left.sec) * 1000000 + left.usec >= int64_t(now.sec) * 1000000 + now.usec) return;
+        cut = true;
+        if (had) restore = rpc_client_set_timeout(c, left);
+    }
+    ~DeadlineCut() {
+        if (restore) rpc_client_set_timeout(c, saved);
+    }
+    // The time-out to hand to the stub.
+    const RpcTimeout* timeout(const RpcTimeout* given) const { return cut && !restore ? &left : given; }
+};
+
 uint32_t thread_id() {
     thread_local const uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
     return id;
@@ -60,6 +89,26 @@ void release_held() {
 }  // namespace
 
 CallOutcome& thread_call_outcome() { return t_outcome; }
+
+CallDeadline::CallDeadline(Clock::time_point at) : outer_(t_deadline) {
+    if (at < t_deadline) t_deadline = at;
+}
+
+CallDeadline::~CallDeadline() { t_deadline = outer_; }
+
+bool CallDeadline::passed() {
+    return t_deadline != Clock::time_point::max() && Clock::now() >= t_deadline;
+}
+
+bool CallDeadline::left(RpcTimeout* t) {
+    if (t_deadline == Clock::time_point::max()) return false;
+    int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(t_deadline - Clock::now()).count();
+    if (us < 1000) us = 1000;
+    if (us > int64_t(INT32_MAX) * 1000000) us = int64_t(INT32_MAX) * 1000000;
+    t->sec = int32_t(us / 1000000);
+    t->usec = int32_t(us % 1000000);
+    return true;
+}
 
 void DaClearError() {
     shutdown_callbacks_deliver_queued();
@@ -168,7 +217,12 @@ int remote_begin(uint32_t proc, RpcCoder xargs, const void* args, RpcCoder xres,
     DaBeginRemoteCall(0, res, size);
     for (;;) {
         if (opts.prepare) opts.prepare(opts.ctx);
-        int status = rpc_stub(proc, xargs, args, DaGetClientHandle(), xres, res, opts.timeout, &DaReportRpcFailure);
+        RpcClient* client = DaGetClientHandle();
+        int status;
+        {
+            DeadlineCut cut(client, opts.timeout);
+            status = rpc_stub(proc, xargs, args, client, xres, res, cut.timeout(opts.timeout), &DaReportRpcFailure);
+        }
         if (status == 0) return 0;
         // Whatever a failed decoding allocated is freed before the record is spoilt.
         rpc_free_result(nullptr, xres, res);

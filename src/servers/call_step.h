@@ -2,6 +2,7 @@
 // current server, under that server's call lock (internal).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -45,6 +46,27 @@ int DaCheckCallStatus(int mode, int status, void* result, size_t size);
 void DaEndRemoteCall(int server_flag);
 RpcClient* DaGetClientHandle();
 void DaReportRpcFailure(RpcClient* client, const char* label);
+
+// A deadline for every remote call that the calling thread makes while the
+// scope lasts (a whole hand-shake; the end calls of the library stop): each
+// call's time-out is cut to what is left of it (at least 1 ms). Nested scopes
+// keep the earlier deadline.
+class CallDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit CallDeadline(Clock::time_point at);
+    ~CallDeadline();
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+
+    // Whether the thread has a deadline and it has passed.
+    static bool passed();
+    // What is left of the thread's deadline (at least 1 ms); false without one.
+    static bool left(RpcTimeout* t);
+
+private:
+    Clock::time_point outer_;
+};
 
 // How one remote call is made.
 struct RemoteCallOptions {

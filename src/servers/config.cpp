@@ -255,6 +255,7 @@ int parse_line(DaServer* s, const char* line, ERRBLOCK* eb) {
         for (const Num& n : nums)
             if (starts(t, n.prefix)) {
                 s->*(n.member) = to_int32(t.c_str() + 3);
+                if (n.member == &DaServer::call_timeout) s->call_timeout_given = 1;
                 done = true;
                 break;
             }

@@ -23,5 +23,7 @@ void xml_config_release();
 int xml_config_port(const char* host, int version);
 // RPC time-out in seconds (default 300, always within 10..86400).
 int xml_config_rpc_timeout();
+// Whether the XML file set the RPC time-out (it then governs every call).
+bool xml_config_rpc_timeout_given();
 
 }  // namespace vq34

@@ -36,6 +36,7 @@ struct XmlConfig {
     std::mutex lock;
     bool loaded = false;
     int timeout = kXmlDefaultTimeout;
+    bool timeout_given = false;  // the file set RPCTimeout
     std::vector<XmlHost> hosts;  // most recently added host first
 };
 
@@ -119,7 +120,10 @@ void xml_config_load() {
         }
         std::lock_guard<std::mutex> g(c.lock);
         if (!c.loaded) return;  // released while reading
-        if (timeout_given) c.timeout = timeout;
+        if (timeout_given) {
+            c.timeout = timeout;
+            c.timeout_given = true;
+        }
         c.hosts = std::move(hosts);
     } catch (const std::exception& e) {
         da_log(kLogError, "Error: XML configuration file %s not read (%s); defaults kept.\n", path.c_str(), e.what());
@@ -132,6 +136,7 @@ void xml_config_release() {
     c.hosts.clear();
     c.hosts.shrink_to_fit();
     c.timeout = kXmlDefaultTimeout;
+    c.timeout_given = false;
     c.loaded = false;
 }
 
@@ -149,6 +154,12 @@ int xml_config_rpc_timeout() {
     XmlConfig& c = xml();
     std::lock_guard<std::mutex> g(c.lock);
     return c.timeout;
+}
+
+bool xml_config_rpc_timeout_given() {
+    XmlConfig& c = xml();
+    std::lock_guard<std::mutex> g(c.lock);
+    return c.timeout_given;
 }
 
 }  // namespace vq34

@@ -2,6 +2,7 @@
 // the connection log lines, closing and ending, reconnecting, and the probes.
 #include "servers/connect.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -22,6 +23,20 @@ namespace {
 constexpr RpcTimeout kConnectTimeout{10, 0};
 // The handle's time-out around the start-up call r_inisetc.
 constexpr RpcTimeout kStartupTimeout{10, 0};
+// A /T= of 0 or below would make every call time out at once: this then.
+constexpr int32_t kDefaultCallTimeout = 300;
+
+// The time-out of every call on the server, and of its whole hand-shake: the
+// RPC time-out when the XML file sets one (a site-wide setting), else the
+// line's /T= (default 300 s).
+RpcTimeout server_call_timeout(const DaServer* s) {
+    if (xml_config_rpc_timeout_given()) return RpcTimeout{xml_config_rpc_timeout(), 0};
+    return RpcTimeout{s->call_timeout > 0 ? s->call_timeout : kDefaultCallTimeout, 0};
+}
+
+RpcTimeout shorter(RpcTimeout a, RpcTimeout b) {
+    return int64_t(a.sec) * 1000000 + a.usec <= int64_t(b.sec) * 1000000 + b.usec ? a : b;
+}
 
 // ---- the client ------------------------------------------------------------
 
@@ -57,15 +72,17 @@ RpcClient* create_client(DaServer* s, int32_t version) {
     const uint32_t vers = version ? uint32_t(version) : kDatabaseFallbackVersion;
     int port = s->port > 0 ? s->port : 0;
     if (int xml = xml_config_port(s->host, int(vers)); xml > 0 && xml <= 65535) port = xml;
-    RpcClient* c = rpc_client_create(s->host, uint16_t(port), program, vers, kConnectTimeout);
+    RpcTimeout limit = kConnectTimeout, left;
+    if (CallDeadline::left(&left)) limit = shorter(limit, left);
+    RpcClient* c = rpc_client_create(s->host, uint16_t(port), program, vers, limit);
     if (!c) {
         char why[512];
         da_log(kLogError, "%s", rpc_create_error_text("DA", why, sizeof why));
         return nullptr;
     }
-    // Every new client starts with the RPC time-out (the runtime has no
-    // process-wide setting for it).
-    rpc_client_set_timeout(c, RpcTimeout{xml_config_rpc_timeout(), 0});
+    // Every new client starts with the server's call time-out (the runtime
+    // has no process-wide setting for it).
+    rpc_client_set_timeout(c, server_call_timeout(s));
     return c;
 }
 
@@ -205,7 +222,7 @@ int r_inisetc(DaServer* s, RpcClient* c) {
         status = r.status;
         call_end<proto::Inisetc>(r);
     }
-    set_client_timeout(s, c, RpcTimeout{xml_config_rpc_timeout(), 0});
+    set_client_timeout(s, c, server_call_timeout(s));
     return status;
 }
 
@@ -244,6 +261,13 @@ int connect_current_server() {
     int16_t st = s->state.load(std::memory_order_acquire);
     if (st != DA_STATE_NOT_CONNECTED && st != DA_STATE_CONNECTING) s->state.store(DA_STATE_NOT_CONNECTED);
 
+    // The whole hand-shake, every call and the connects, is bounded by one
+    // call time-out; a library stop ends it too.
+    const RpcTimeout call = server_call_timeout(s);
+    CallDeadline deadline(CallDeadline::Clock::now() + std::chrono::seconds(call.sec) +
+                          std::chrono::microseconds(call.usec));
+    auto given_up = [] { return CallDeadline::passed() || library_stopping(); };
+
     // The state stays 3 (calls of other threads see the server down) until
     // the whole hand-shake has succeeded.
     uint32_t ms = 0;
@@ -252,28 +276,31 @@ int connect_current_server() {
     if (!c || round_trip_probe(&ms) == -1) {
         // Servers of protocol versions below 6 answer at program version 1 only.
         drop_client(s);
+        if (given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
         c = create_client(s, 1);
         swap_client(s, c);
         if (!c || round_trip_probe(&ms) == -1) return fail_connect(s, DA_CONNECTION_FATAL);
         uint32_t old = 1;
         server_version(&old);
-        if ((old & ~kVersionFlagBit) >= 6) return fail_connect(s, DA_CONNECTION_FATAL);
+        if ((old & ~kVersionFlagBit) >= 6 || given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
     }
     s->callback = nullptr;  // no callback service on this connection
 
     uint32_t version = 1;
     server_version(&version);
+    if (given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
     s->protocol_version.store(version, std::memory_order_release);
     const uint32_t v = version & ~kVersionFlagBit;
     if (v >= 6) {
         int why = identity_exchange(v);
         if (why != 0) return fail_connect(s, why);
         send_client_versions();
+        if (given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
     }
 
-    // A /T= of 0 or below would make every call time out at once: the default then.
-    const RpcTimeout call{s->call_timeout > 0 ? s->call_timeout : 300, 0};
-    set_call_timeout(call);
+    // The line's /T= becomes the shared call time-out; the handle keeps the
+    // server's call time-out.
+    set_call_timeout(RpcTimeout{s->call_timeout > 0 ? s->call_timeout : kDefaultCallTimeout, 0});
     set_client_timeout(s, c, call);
 
     const int status = init_da(s);
@@ -304,8 +331,9 @@ void end_server(DaServer* s) {
     thread_set_default(s);
     thread_set_current(s);
     if (s->client) {
-        // A lost connection's handle never recovers: only a live one hears the end call.
-        if (s->state.load(std::memory_order_acquire) == DA_STATE_CONNECTED) {
+        // A lost connection's handle never recovers: only a live one hears the
+        // end call, and only while the caller's deadline (the library stop's) lasts.
+        if (s->state.load(std::memory_order_acquire) == DA_STATE_CONNECTED && !CallDeadline::passed()) {
             LeadArgs a;
             StatusResult r;
             RemoteCallOptions retried;

@@ -1,10 +1,12 @@
 // Library start and stop counting, the shared allocator, and what happens
 // when the library is loaded into and unloaded from a process.
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
 #include "base/log.h"
 #include "rpc/runtime.h"
+#include "servers/call_step.h"
 #include "servers/config.h"
 #include "servers/connect.h"
 #include "servers/server.h"
@@ -36,18 +38,31 @@ bool start_locked() {
     return true;
 }
 
+// The end calls of the library stop share this much time; servers left
+// when it has passed are closed without one.
+constexpr auto kStopEndCallTime = std::chrono::milliseconds(500);
+
 // Last stop (state lock held).
 void stop_locked() {
     {
         std::lock_guard<std::recursive_mutex> g(table_lock());
         library_set_stopping(true);
     }
+    // Every network wait in progress ends now (connection attempts of the
+    // background visits, calls of any thread), so the background thread and
+    // its visits end at once whatever the servers do.
+    rpc_abort_waits(true);
     background_stop();
-    table_clear();
-    thread_drop_search();
+    rpc_abort_waits(false);
+    {
+        CallDeadline deadline(CallDeadline::Clock::now() + kStopEndCallTime);
+        table_clear();
+        thread_drop_search();
+    }
     shutdown_callbacks_discard();
     xml_config_release();
     library_set_initialised(false);
+    rpc_runtime_cleanup();  // the call deadline thread; the next call starts it again
 }
 
 int32_t initialize(int32_t read_config) {
@@ -147,7 +162,9 @@ __attribute__((destructor)) void vq34_library_unload() {
             std::lock_guard<std::recursive_mutex> g(vq34::table_lock());
             vq34::library_set_stopping(true);
         }
+        vq34::rpc_abort_waits(true);
         vq34::background_stop();
+        vq34::rpc_abort_waits(false);
     } catch (...) {
     }
 }

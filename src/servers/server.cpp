@@ -132,16 +132,32 @@ void update_bounds_locked(Table& t) {
     t.high.store(t.last ? t.last->index : 0, std::memory_order_release);
 }
 
-// Takes an entry out of the table (table lock held) and gives back the
-// table's reference; other holders keep it alive until their last release.
-void remove_entry_locked(Table& t, DaServer* s) {
+// Keeps a reference to be given back later (at once when memory runs out).
+void defer_release(std::vector<DaServer*>& drop, DaServer* s) {
+    try {
+        drop.push_back(s);
+    } catch (...) {
+        server_release(s);
+    }
+}
+
+// Takes an entry out of the table (table lock held). The table's reference
+// and those of the thread's slots go into `drop`, to be given back without
+// the lock (the last one ends the connection, which may wait on the network).
+void remove_entry_locked(Table& t, DaServer* s, std::vector<DaServer*>& drop) {
     if (ThreadSlots* ts = slots()) {
-        if (ts->def == s) store_slot(ts->def, nullptr);
-        if (ts->current == s) store_slot(ts->current, nullptr);
+        if (ts->def == s) {
+            ts->def = nullptr;
+            defer_release(drop, s);
+        }
+        if (ts->current == s) {
+            ts->current = nullptr;
+            defer_release(drop, s);
+        }
         for (auto it = std::find(ts->search.begin(), ts->search.end(), s); it != ts->search.end();
              it = std::find(ts->search.begin(), ts->search.end(), s)) {
             ts->search.erase(it);
-            server_release(s);
+            defer_release(drop, s);
         }
     }
     if (s->prev) s->prev->next = s->next; else t.first = s->next;
@@ -151,7 +167,7 @@ void remove_entry_locked(Table& t, DaServer* s) {
     t.count.fetch_sub(1, std::memory_order_acq_rel);
     update_bounds_locked(t);
     s->removal_pending.store(kPending, std::memory_order_release);
-    server_release(s);
+    defer_release(drop, s);
 }
 
 }  // namespace
@@ -266,14 +282,24 @@ int table_snapshot(DaServer** out, int capacity) {
 
 void table_clear() {
     Table& t = table();
-    std::lock_guard<std::recursive_mutex> g(t.lock);
+    std::vector<DaServer*> drop;
     if (ThreadSlots* ts = slots()) {
         store_slot(ts->def, nullptr);
         store_slot(ts->current, nullptr);
     }
-    while (t.first) remove_entry_locked(t, t.first);
-    t.count.store(0, std::memory_order_release);
-    update_bounds_locked(t);
+    {
+        std::lock_guard<std::recursive_mutex> g(t.lock);
+        try {
+            drop.reserve(static_cast<size_t>(t.count.load(std::memory_order_relaxed)) + 8);
+        } catch (...) {
+        }
+        while (t.first) remove_entry_locked(t, t.first, drop);
+        t.count.store(0, std::memory_order_release);
+        update_bounds_locked(t);
+    }
+    // Entries whose last reference goes here are ended (end call, close)
+    // without the table lock.
+    for (DaServer* s : drop) server_release(s);
 }
 
 // ---- per-thread slots ----

@@ -45,6 +45,7 @@ struct DaServer {
     int16_t group = 0;
     uint16_t log_flags = kLogMessages | kLogErrors;
     int32_t call_timeout = 300;       // /T=
+    int32_t call_timeout_given = 0;   // the line gave /T=
     int32_t start_param = 300;        // /S=
     int32_t opt_i = 30;               // /I= (stored only)
     int32_t opt_r = 3;                // /R= (stored only)
@@ -59,6 +60,7 @@ struct DaServer {
     int32_t report[3] = {-1, 0, 0};   // reporting words of DaGetServerInfo
     std::atomic<int32_t> activity{0}; // set whenever a call fetches the client handle
     std::atomic<int32_t> check{0};    // marks the entry for the background pass
+    std::atomic<int32_t> visiting{0}; // a background visit (connect or probe) is in flight
     std::mutex call_lock;             // held for the length of one remote call
     std::atomic<uint32_t> lock_owner{0};
     std::atomic<uint32_t> protocol_version{0};

@@ -51,6 +51,31 @@ struct SlotGuard {
     SlotGuard& operator=(const SlotGuard&) = delete;
 };
 
+// Entries being added: their index and alias are taken while they connect
+// outside the table lock (guarded by the table lock).
+std::vector<DaServer*>& adding() {
+    static auto* v = new std::vector<DaServer*>;  // never destroyed
+    return *v;
+}
+
+DaServer* adding_index_locked(int index) {
+    for (DaServer* a : adding())
+        if (a->index == index) return a;
+    return nullptr;
+}
+
+DaServer* adding_alias_locked(const char* upper_alias) {
+    if (!upper_alias[0]) return nullptr;
+    for (DaServer* a : adding())
+        if (a->alias[0] && strcmp(a->alias, upper_alias) == 0) return a;
+    return nullptr;
+}
+
+void adding_remove_locked(DaServer* s) {
+    auto& v = adding();
+    v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
 int32_t add_server(const char* line, ERRBLOCK* eb) {
     // Identity of the process, then the computer and module names.
     if (identity_from_process() != 0) {
@@ -75,40 +100,74 @@ int32_t add_server(const char* line, ERRBLOCK* eb) {
     int16_t previous_default = 0;
     int32_t result = 0;
     {
-        std::lock_guard<std::recursive_mutex> g(table_lock());
+        // The index and alias are checked and taken under the table lock; the
+        // connection is made without it, so that look-ups and calls on other
+        // servers go on meanwhile.
+        std::unique_lock<std::recursive_mutex> g(table_lock());
         // Refusals below are messages, not errors: the caller has the status.
         int index = s->index;
-        if (index == 0) index = table_high_index() + 1;
+        if (index == 0) {
+            index = table_high_index() + 1;
+            for (DaServer* a : adding()) index = std::max(index, a->index + 1);
+        }
         if (index < 1 || index > kMaxServerIndex) {
             da_log(kLogMessage, "Server Index %d is out of range %d - %d.\n", index, 1, kMaxServerIndex);
             set_eb(eb, DA_SERVER_INDEX_RANGE, 1, kMaxServerIndex);
+            g.unlock();
             server_discard(s);
             return 0;
         }
-        if (table_find_locked(index)) {
+        if (table_find_locked(index) || adding_index_locked(index)) {
             set_eb(eb, DA_SERVER_INDEX_IN_USE, index, 0);
             da_log(kLogMessage, "Server index %d is already in use.\n", index);
+            g.unlock();
             server_discard(s);
             return 0;
         }
-        if (DaServer* other = table_find_alias_locked(s->alias)) {
+        DaServer* other = table_find_alias_locked(s->alias);
+        if (!other) other = adding_alias_locked(s->alias);
+        if (other) {
             set_eb(eb, DA_ALIAS_IN_USE, other->index, 0);
             da_log(kLogMessage, "Alias %s is already in use.\n", s->alias);
+            g.unlock();
             server_discard(s);
             return 0;
         }
         s->index = static_cast<int16_t>(index);
+        try {
+            adding().push_back(s);
+        } catch (...) {
+            g.unlock();
+            server_discard(s);
+            throw;
+        }
 
         // The thread's default server: its chosen one, else the table's first
         // entry (a thread that never chose one keeps using that entry).
         previous_default = GET_DEFAULT_NODE();
+        g.unlock();
+
         thread_set_default(s);
         thread_set_current(s);
         s->state.store(DA_STATE_CONNECTING);
-        const bool connected = connect_current_server() != 0;
+        bool connected = false;
+        try {
+            connected = connect_current_server() != 0;
+        } catch (...) {
+            g.lock();
+            adding_remove_locked(s);
+            g.unlock();
+            thread_set_current(nullptr);
+            thread_set_default(nullptr);
+            server_discard(s);
+            throw;
+        }
         if (!connected && s->state.load() == DA_STATE_CONNECTING) s->state.store(DA_STATE_NOT_CONNECTED);
 
+        g.lock();
+        adding_remove_locked(s);
         if (!connected && (s->log_flags & kLogFatal)) {
+            g.unlock();
             da_log(kLogError, "Server connection failure is FATAL.\n");
             const int32_t why = thread_last_error();
             thread_set_current(nullptr);
@@ -220,7 +279,8 @@ int32_t set_default(int16_t index, ERRBLOCK* eb) {
 }
 
 int32_t select_server(int16_t index, ERRBLOCK* eb) {
-    std::lock_guard<std::recursive_mutex> g(table_lock());
+    // No table lock while connecting: the state moved to 3 keeps other
+    // connectors away, the reference keeps the entry.
     DaServer* s = server_lookup(index);
     int32_t status;
     if (!s) {

@@ -1,6 +1,9 @@
-/*
- * velquor34/data.h - Field values, occurrences and names.
+/**
+ * @file
+ * @brief Field values, occurrences and names.
+ *
  * Part of the public interface; include velquor34_api.h, which includes every part.
+ * @ingroup vq34_data
  */
 #ifndef VELQUOR34_DATA_H
 #define VELQUOR34_DATA_H
@@ -15,189 +18,837 @@ extern "C" {
 
 /* ==== Field values, occurrences and names ================================ */
 /* VQ34_DATA_BEGIN */
+/**
+ * @defgroup vq34_data Field values, occurrences and names
+ * @brief Reading and writing the current values of fields, repeated fields
+ * (occurrences), and translating between names and identifiers.
+ *
+ * Every call here is one remote call (the name searches: one per server
+ * visited) on the server that owns the record: the server index in the record
+ * identifier picks it (0: the thread's default server), the call makes it the
+ * thread's current server, and fails at once when it cannot be used.
+ *
+ * @par Statuses in the error block
+ * The calls that take an error block preset `code` (0 as a rule) and leave:
+ * - 0 on success (`arg1`, `arg2` as they were);
+ * - #DA_ARGUMENT_OUT_OF_RANGE (-3): a count below 1, a null list or buffer, an
+ *   unknown data-type code, an occurrence range with last below first;
+ * - -10: a variable-length text value (types -22..-24) with a length below 1 or
+ *   no text buffer;
+ * - #DA_SERVER_TOO_OLD (-21): variable-length text for a server below protocol
+ *   version 9, or a call that the server's version cannot serve;
+ * - #DA_INVALID_SERVER_INDEX (-1001) / #DA_SERVER_DOWN (-1002), `arg1` the server
+ *   index: no such server / its connection is not up (nothing sent);
+ * - #DA_SERVER_INDEX_MISMATCH (-1003), `arg1` and `arg2` the two server indexes:
+ *   records or record-pointer values on different servers;
+ * - #DA_RPC_ERROR (-1000), `arg1` the RPC status, `arg2` the system error number;
+ *   #DA_NOT_SUPPORTED_BY_SERVER (-1023): the remote call failed;
+ * - any other negative code: the server's error block, copied whole (for the
+ *   codes of #VQ34_RECORD_CARRYING_CODES `arg1` gets the server index).
+ *
+ * A call whose own lists cannot be allocated reports -1002 (value and
+ * occurrence calls) or -1009 (single-field calls). With a null error block a
+ * call sends no request (the single-field calls also set the thread's last
+ * error to -3); the name look-ups below accept a null one where they say so.
+ *
+ * @par Record identifiers in values
+ * Values of types -1 and -2 (and #DA_RECID_PAIR) carry record identifiers
+ * with their server index: a read puts the server's index into every
+ * identifier above 0 that comes back; a write requires every identifier above
+ * 0 to be on the record's server (else -1003) and sends it without its index.
+ *
+ * @par Thread safety
+ * Any thread. Calls to one server are carried out one at a time (each holds
+ * that server's call lock for one remote call, bounded by the call time-out);
+ * calls to different servers run in parallel. The caller's buffers are changed
+ * in place during a call (server indexes stripped and put back, timestamps
+ * converted for old servers): another thread must not use them meanwhile.
+ *
+ * @par Memory
+ * Everything is read into and written from the caller's memory; nothing is
+ * handed out.
+ */
+
+/**
+ * @defgroup vq34_data_values Field values
+ * @ingroup vq34_data
+ * @brief Several fields of one record (RDBVALS, WDBVALS, RDBDATA) or of any records
+ * on one server (MRDBVALS, MWDBVALS), each value in the data type the caller names.
+ *
+ * Values are packed in a value buffer by the value-buffer rule of
+ * @ref vq34_datatypes. Servers from protocol version 9 get the newer procedures
+ * (and variable-length text); below version 7, #DA_DT_XUST values travel as
+ * #DA_DT_XTS and are converted in the caller's buffer.
+ * @{
+ */
 /* ---- Field values ---- */
-/* Record identifier and field tag (the layout of data type -2), as the
-   multi-record calls take them. */
+/**
+ * @brief Record identifier and field tag (the layout of data type -2), as the
+ * multi-record calls take them.
+ */
 typedef struct DA_RECID_PAIR {
-    int32_t recid;
-    int32_t ftag;
+    int32_t recid; /**< Record identifier (with its server index). */
+    int32_t ftag;  /**< Field tag (the server's; 0 or below means none). */
 } DA_RECID_PAIR;
 
-/* Reads `count` fields of one record into the value buffer `values`, value i
-   in data type types[i] (DA_DT_*), packed by the value-buffer rule; *done gets
-   the number read. Record-pointer values come back with the server index;
-   variable-text values (-22..-24) need `text`/`length` set beforehand. */
+/**
+ * @brief Reads `count` fields of one record into the value buffer `values`, value i
+ * in data type types[i] (DA_DT_*), packed by the value-buffer rule; *done gets
+ * the number read. Record-pointer values come back with the server index;
+ * variable-text values (-22..-24) need `text`/`length` set beforehand.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     count  Number of fields, 1 or more.
+ * @param[in]     ftags  `count` field tags.
+ * @param[in]     types  `count` data-type codes (DA_DT_*).
+ * @param[in,out] values The value buffer; variable-text values name their text buffers
+ *                       and sizes beforehand.
+ * @param[out]    done   May be null. Number of values read (0 until the server answers).
+ * @param[out]    eb     Must not be null. 0, -3, -10, -21, -1001, -1002, -1000, -1023,
+ *                       or the server's code (see @ref vq34_data).
+ */
 VQ34_API void RDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
                       int16_t* done, ERRBLOCK* eb);
-/* Writes `count` fields of one record from a value buffer; record-pointer
-   values must name records on the record's server (-1003 otherwise). The
-   buffer is given back as it was. A count below 1 does nothing. */
+/**
+ * @brief Writes `count` fields of one record from a value buffer; record-pointer
+ * values must name records on the record's server (-1003 otherwise). The
+ * buffer is given back as it was. A count below 1 does nothing.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     count  Number of fields (below 1: nothing is done, @p eb untouched).
+ * @param[in]     ftags  `count` field tags.
+ * @param[in]     types  `count` data-type codes.
+ * @param[in,out] values The value buffer; changed during the call (server indexes, and
+ *                       XUST values for servers below version 7), as it was afterwards
+ *                       (an XUST value that an XTS cannot hold exactly comes back changed).
+ * @param[out]    done   May be null. Number of values written.
+ * @param[out]    eb     Must not be null. 0, -3, -10, -21, -1003 (`arg1` the record's
+ *                       server index, `arg2` the value's), -1001, -1002, -1000, -1023,
+ *                       or the server's code.
+ */
 VQ34_API void WDBVALS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* values,
                       int16_t* done, ERRBLOCK* eb);
-/* Reads `count` fields of any records of one server (-1003 when the pairs
-   name different servers; the pairs are left as given). */
+/**
+ * @brief Reads `count` fields of any records of one server (-1003 when the pairs
+ * name different servers; the pairs are left as given).
+ *
+ * A pair whose identifier carries server index 0 counts as the thread's default server.
+ * @param[in]     count  Number of fields (below 1: *done 0, nothing else).
+ * @param[in]     pairs  `count` record identifiers and field tags, all on one server.
+ * @param[in]     types  `count` data-type codes.
+ * @param[in,out] values The value buffer.
+ * @param[out]    done   May be null. Number of values read.
+ * @param[out]    eb     Must not be null. 0, -3, -10, -21, -1003 (`arg1` the first pair's
+ *                       server index, `arg2` the differing one), -1001, -1002, -1000,
+ *                       -1023, or the server's code.
+ */
 VQ34_API void MRDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
                        ERRBLOCK* eb);
-/* Writes `count` fields of any records of one server. */
+/**
+ * @brief Writes `count` fields of any records of one server.
+ *
+ * The pairs follow MRDBVALS(), the values WDBVALS() (record-pointer values
+ * must be on the pairs' server).
+ * @param[in]     count  Number of fields (below 1: *done 0 and @p eb cleared, nothing else).
+ * @param[in]     pairs  `count` record identifiers and field tags, all on one server.
+ * @param[in]     types  `count` data-type codes.
+ * @param[in,out] values The value buffer; as it was afterwards (see WDBVALS()).
+ * @param[out]    done   May be null. Number of values written.
+ * @param[out]    eb     Must not be null. Cleared (code, `arg1`, `arg2`) first; then 0, -3,
+ *                       -10, -21, -1003, -1001, -1002, -1000, -1023, or the server's code.
+ */
 VQ34_API void MWDBVALS(int16_t count, const DA_RECID_PAIR* pairs, const int16_t* types, void* values, int16_t* done,
                        ERRBLOCK* eb);
-/* As RDBVALS, value i at its own address ptrs[i] (no packing). The error
-   block is preset to -71 (no reply obtained). */
+/**
+ * @brief As RDBVALS, value i at its own address ptrs[i] (no packing). The error
+ * block is preset to -71 (no reply obtained).
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  count Number of fields, 1 or more.
+ * @param[in]  ftags `count` field tags.
+ * @param[in]  types `count` data-type codes.
+ * @param[in]  ptrs  `count` addresses (none null), value i read into ptrs[i] in types[i].
+ * @param[out] done  May be null. Number of values read.
+ * @param[out] eb    Must not be null. Preset to -71 (`arg1`, `arg2` 0), which stays when
+ *                   no reply was obtained; else 0, -3, -10, -21, -1001, -1002 (`arg2`
+ *                   0), -1000, -1023, or the server's code.
+ */
 VQ34_API void RDBDATA(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, void* const* ptrs,
                       int16_t* done, ERRBLOCK* eb);
+/** @} */
 
+/**
+ * @defgroup vq34_data_fields One field in a fixed type
+ * @ingroup vq34_data
+ * @brief One field of one record, one value in a fixed type.
+ *
+ * Reads need somewhere to put the value: a null value pointer gives -3
+ * before any request. Statuses (see @ref vq34_data): 0, -3, -1001, -1002,
+ * -1000, -1023, or the server's code (with -1003 for REID2DB()); the value is
+ * left as it was when the call fails.
+ * @{
+ */
 /* ---- One field in a fixed type ---- */
-/* Reads a field as a 16-bit integer. */
+/**
+ * @brief Reads a field as a 16-bit integer.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2SHRT(int32_t recid, int32_t ftag, int16_t* value, ERRBLOCK* eb);
-/* Reads a field as a 32-bit integer. */
+/**
+ * @brief Reads a field as a 32-bit integer.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2LONG(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
-/* Reads a field as a 32-bit float. */
+/**
+ * @brief Reads a field as a 32-bit float.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2REAL(int32_t recid, int32_t ftag, float* value, ERRBLOCK* eb);
-/* Reads a field as a 64-bit float. */
+/**
+ * @brief Reads a field as a 64-bit float.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2DUBL(int32_t recid, int32_t ftag, double* value, ERRBLOCK* eb);
-/* Reads a field as a TIME (tenths of a second since midnight). */
+/**
+ * @brief Reads a field as a TIME (tenths of a second since midnight).
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2TIME(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
-/* Reads a field as an XTS. */
+/**
+ * @brief Reads a field as an XTS.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The value (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2XTIM(int32_t recid, int32_t ftag, XTS* value, ERRBLOCK* eb);
-/* Reads a record-pointer field; an identifier above 0 gets the record's server index. */
+/**
+ * @brief Reads a record-pointer field; an identifier above 0 gets the record's server index.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The record identifier read (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2REID(int32_t recid, int32_t ftag, int32_t* value, ERRBLOCK* eb);
-/* Reads a record-and-field pointer field. */
+/**
+ * @brief Reads a record-and-field pointer field.
+ *
+ * An identifier above 0 in the pair gets the record's server index.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] value The pair read (must not be null).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2IDFT(int32_t recid, int32_t ftag, DA_RECID_PAIR* value, ERRBLOCK* eb);
-/* Reads a character field into `buffer` of `size` bytes (blank-padded, no NUL). */
+/**
+ * @brief Reads a character field into `buffer` of `size` bytes (blank-padded, no NUL).
+ *
+ * A longer text is cut to @p size characters.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[out] buffer The text field (must not be null).
+ * @param[in]  size   Its size in bytes (below 1: -3).
+ * @param[out] eb     Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DB2CHBF(int32_t recid, int32_t ftag, char* buffer, int16_t size, ERRBLOCK* eb);
-/* Writes a 16-bit integer. */
+/**
+ * @brief Writes a 16-bit integer.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void SHRT2DB(int32_t recid, int32_t ftag, int16_t value, ERRBLOCK* eb);
-/* Writes a 32-bit integer. */
+/**
+ * @brief Writes a 32-bit integer.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void LONG2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
-/* Writes a float (sent as a double). */
+/**
+ * @brief Writes a float (sent as a double).
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void REAL2DB(int32_t recid, int32_t ftag, float value, ERRBLOCK* eb);
-/* Writes a float given by address. */
+/**
+ * @brief Writes a float given by address.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value; null sends no value (the server decides).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void REALADD2DB(int32_t recid, int32_t ftag, const float* value, ERRBLOCK* eb);
-/* Writes a 64-bit float. */
+/**
+ * @brief Writes a 64-bit float.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DUBL2DB(int32_t recid, int32_t ftag, double value, ERRBLOCK* eb);
-/* Writes a 64-bit float given by address. */
+/**
+ * @brief Writes a 64-bit float given by address.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The value; null sends no value (the server decides).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void DUBLADD2DB(int32_t recid, int32_t ftag, const double* value, ERRBLOCK* eb);
-/* Writes a TIME. */
+/**
+ * @brief Writes a TIME.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value Tenths of a second since midnight.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void TIME2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
-/* Writes an XTS. */
+/**
+ * @brief Writes an XTS.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The timestamp; null sends no value (the server decides).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void XTIM2DB(int32_t recid, int32_t ftag, const XTS* value, ERRBLOCK* eb);
-/* Writes a record pointer; it must name a record on the record's server
-   (-1003 with both indexes otherwise). */
+/**
+ * @brief Writes a record pointer; it must name a record on the record's server
+ * (-1003 with both indexes otherwise).
+ *
+ * The identifier is sent without its server index. A server index of 0 in
+ * either identifier counts as the thread's default server.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The record identifier to store.
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields; -1003 with `arg1` the
+ *                   server index that @p recid carries (0 included) and `arg2` the
+ *                   one @p value carries, before any request.
+ */
 VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb);
-/* Writes a record-and-field pointer. */
+/**
+ * @brief Writes a record-and-field pointer.
+ *
+ * The pair's identifier is sent without its server index.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  value The pair to store; null sends no value (the server decides).
+ * @param[out] eb    Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb);
-/* Writes `length` characters to a character field. */
+/**
+ * @brief Writes `length` characters to a character field.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[in]  buffer The characters (may be null only when @p length is 0).
+ * @param[in]  length Number of characters (below 0: -3).
+ * @param[out] eb     Must not be null. See @ref vq34_data_fields.
+ */
 VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb);
+/** @} */
 
+/**
+ * @defgroup vq34_data_occs Occurrences (repeated fields)
+ * @ingroup vq34_data
+ * @brief Reading, writing, inserting and deleting a range of occurrences (numbered
+ * from 1) of a repeated field.
+ *
+ * A range is first..last (last - first + 1 occurrences; last below first
+ * gives -3). The "I" forms return one error block per occurrence besides the
+ * call's own (their record-carrying codes get the server index), the "X" forms
+ * take one data type and one value address per occurrence, the "M" forms work
+ * on several fields of one record over the same range. The one-byte option of
+ * the "I" and "X" forms is the server's and is passed through.
+ * @{
+ */
 /* ---- Occurrences (repeated fields) ---- */
 /* Occurrence buffers hold the values of one data type one after another,
    each taking the type's size with no alignment between them (a character
    type of n characters takes n bytes, plus one when n is odd). */
-/* Reads occurrences first..last of a field into `buffer`; *done gets the number read. */
+/**
+ * @brief Reads occurrences first..last of a field into `buffer`; *done gets the number read.
+ *
+ * Variable-length text: the first occurrence's length gives the text size
+ * asked for, and every occurrence needs a text buffer of that size.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftag   Field tag.
+ * @param[in]     first  First occurrence (1-based).
+ * @param[in]     last   Last occurrence (not below @p first).
+ * @param[in]     type   Data-type code of every occurrence.
+ * @param[in,out] buffer Occurrence buffer with room for last - first + 1 values.
+ * @param[out]    done   May be null. Number of occurrences read.
+ * @param[out]    eb     Must not be null. 0, -3, -10, -21, -1001, -1002, -1000, -1023,
+ *                       or the server's code (see @ref vq34_data).
+ */
 VQ34_API void RDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                       int16_t* done, ERRBLOCK* eb);
-/* Writes occurrences first..last from `buffer` (given back unchanged). */
+/**
+ * @brief Writes occurrences first..last from `buffer` (given back unchanged).
+ *
+ * Record-pointer values must be on the record's server. For servers below
+ * version 7, XUST values are sent from a converted copy.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftag   Field tag.
+ * @param[in]     first  First occurrence (1-based).
+ * @param[in]     last   Last occurrence (not below @p first).
+ * @param[in]     type   Data-type code of every occurrence.
+ * @param[in,out] buffer Occurrence buffer of last - first + 1 values; server indexes are
+ *                       stripped during the call and put back.
+ * @param[out]    done   May be null. Number of occurrences written.
+ * @param[out]    eb     Must not be null. 0, -3, -10 (a text longer than its buffer), -21,
+ *                       -1003 (`arg1` the record's server index, `arg2` the value's),
+ *                       -1001, -1002, -1000, -1023, or the server's code.
+ */
 VQ34_API void WDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                       int16_t* done, ERRBLOCK* eb);
-/* As RDBOCCS with one error block per occurrence in `occ_eb` (room for last - first + 1). */
+/**
+ * @brief As RDBOCCS with one error block per occurrence in `occ_eb` (room for last - first + 1).
+ *
+ * Note the argument order: the type comes before the range.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftag   Field tag.
+ * @param[in]     type   Data-type code of every occurrence.
+ * @param[in]     first  First occurrence (1-based).
+ * @param[in]     last   Last occurrence (not below @p first).
+ * @param[in,out] buffer Occurrence buffer with room for last - first + 1 values.
+ * @param[in]     option One-byte option, passed to the server.
+ * @param[out]    done   May be null. Number of occurrences read.
+ * @param[out]    occ_eb May be null. Room for last - first + 1 error blocks: one per
+ *                       occurrence the server answers for.
+ * @param[out]    eb     Must not be null. As for RDBOCCS().
+ */
 VQ34_API void IRDBOCCS(int32_t recid, int32_t ftag, int16_t type, int16_t first, int16_t last, void* buffer,
                        char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
-/* As WDBOCCS with one error block per occurrence. */
+/**
+ * @brief As WDBOCCS with one error block per occurrence.
+ * @param[in]     recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftag   Field tag.
+ * @param[in]     first  First occurrence (1-based).
+ * @param[in]     last   Last occurrence (not below @p first).
+ * @param[in]     type   Data-type code of every occurrence.
+ * @param[in,out] buffer Occurrence buffer of last - first + 1 values (as it was afterwards).
+ * @param[in]     option One-byte option, passed to the server.
+ * @param[out]    done   May be null. Number of occurrences written.
+ * @param[out]    occ_eb May be null. Room for last - first + 1 error blocks.
+ * @param[out]    eb     Must not be null. As for WDBOCCS().
+ */
 VQ34_API void IWDBOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t type, void* buffer,
                        char option, int16_t* done, ERRBLOCK* occ_eb, ERRBLOCK* eb);
-/* Reads occurrences with one data type and one value address per occurrence. */
+/**
+ * @brief Reads occurrences with one data type and one value address per occurrence.
+ * @param[in]  recid      Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag       Field tag.
+ * @param[in]  types      last - first + 1 data-type codes.
+ * @param[in]  first      First occurrence (1-based).
+ * @param[in]  last       Last occurrence (not below @p first).
+ * @param[in]  ptrs       last - first + 1 addresses (none null), one value each.
+ * @param[in]  option     One-byte option, passed to the server.
+ * @param[out] done       May be null. Number of occurrences read.
+ * @param[out] occ_status May be null. Room for last - first + 1 error blocks, one per occurrence.
+ * @param[out] eb         Must not be null. As for RDBOCCS().
+ */
 VQ34_API void XRDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
                        void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
-/* Writes occurrences with one data type and one value address per occurrence. */
+/**
+ * @brief Writes occurrences with one data type and one value address per occurrence.
+ *
+ * For servers below version 7, XUST values are converted in place to XTS for
+ * the call and back afterwards.
+ * @param[in]     recid      Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftag       Field tag.
+ * @param[in]     types      last - first + 1 data-type codes.
+ * @param[in]     first      First occurrence (1-based).
+ * @param[in]     last       Last occurrence (not below @p first).
+ * @param[in,out] ptrs       last - first + 1 addresses (none null), one value each; as they
+ *                           were afterwards.
+ * @param[in]     option     One-byte option, passed to the server.
+ * @param[out]    done       May be null. Number of occurrences written.
+ * @param[out]    occ_status May be null. Room for last - first + 1 error blocks.
+ * @param[out]    eb         Must not be null. 0, -3, -10 (a text length below 1 or beyond
+ *                           its buffer), -21, -1003, -1001, -1002, -1000, -1023, or the
+ *                           server's code.
+ */
 VQ34_API void XWDBOCCS(int32_t recid, int32_t ftag, const int16_t* types, int16_t first, int16_t last,
                        void* const* ptrs, char option, int16_t* done, ERRBLOCK* occ_status, ERRBLOCK* eb);
-/* Reads the same occurrence range of `count` fields, field i into buffers[i] in types[i]. */
+/**
+ * @brief Reads the same occurrence range of `count` fields, field i into buffers[i] in types[i].
+ * @param[in]  recid     Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  count     Number of fields, 1 or more.
+ * @param[in]  ftags     `count` field tags.
+ * @param[in]  types     `count` data-type codes, one per field.
+ * @param[in]  first     First occurrence (1-based).
+ * @param[in]  last      Last occurrence (not below @p first).
+ * @param[in]  buffers   `count` occurrence buffers (none null), each with room for
+ *                       last - first + 1 values.
+ * @param[out] done      May be null. The server's done count.
+ * @param[out] field_out May be null. The server's 16-bit per-field output.
+ * @param[out] eb        Must not be null. As for RDBOCCS().
+ */
 VQ34_API void MRDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
                        int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
-/* Writes the same occurrence range of `count` fields; returns eb->code. */
+/**
+ * @brief Writes the same occurrence range of `count` fields; returns eb->code.
+ * @param[in]     recid     Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     count     Number of fields, 1 or more.
+ * @param[in]     ftags     `count` field tags.
+ * @param[in]     types     `count` data-type codes, one per field.
+ * @param[in]     first     First occurrence (1-based).
+ * @param[in]     last      Last occurrence (not below @p first).
+ * @param[in,out] buffers   `count` occurrence buffers of last - first + 1 values each (as
+ *                          they were afterwards).
+ * @param[out]    done      May be null. The server's done count.
+ * @param[out]    field_out May be null. The server's 16-bit per-field output.
+ * @param[out]    eb        Must not be null. As for WDBOCCS().
+ * @return `eb->code`; -3 when @p eb is null.
+ */
 VQ34_API int32_t MWDBOCCS(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types, int16_t first,
                           int16_t last, void* const* buffers, int16_t* done, int16_t* field_out, ERRBLOCK* eb);
-/* Inserts n occurrences (value i in types[i] at ptrs[i]); -21 on servers
-   below protocol version 7; otherwise 0, or 1 when the call failed. */
+/**
+ * @brief Inserts n occurrences (value i in types[i] at ptrs[i]); -21 on servers
+ * below protocol version 7; otherwise 0, or 1 when the call failed.
+ * @param[in]  recid    Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag     Field tag.
+ * @param[in]  n        Number of occurrences (below 0: -3).
+ * @param[in]  values32 n 32-bit values (the server's meaning).
+ * @param[in]  types    n data-type codes.
+ * @param[in]  a_value  32-bit value A (the server's meaning).
+ * @param[in]  b_value  32-bit value B (the server's meaning).
+ * @param[in]  ptrs     n value addresses (none null).
+ * @param[out] out1     May be null. First 16-bit output of the server.
+ * @param[out] out2     May be null. Second 16-bit output.
+ * @param[out] out3     May be null. Third 16-bit output.
+ * @param[out] eb       Must not be null. 0, -3, -21, -1001, -1002, -1000, -1023, or the server's code.
+ * @return 0 the call was made (the server's code is in @p eb); 1 the remote call failed
+ *         (@p eb holds -1000 or -1023); -21; -3 (also for a null @p eb); -1001 or -1002.
+ */
 VQ34_API int32_t INSOCCS(int32_t recid, int32_t ftag, int16_t n, const int32_t* values32, const int16_t* types,
                          int32_t a_value, int32_t b_value, void* const* ptrs, int16_t* out1, int16_t* out2,
                          int16_t* out3, ERRBLOCK* eb);
-/* Deletes occurrences first..last of a field. */
+/**
+ * @brief Deletes occurrences first..last of a field.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[in]  first First occurrence (1-based; sent as given).
+ * @param[in]  last  Last occurrence (sent as given).
+ * @param[out] done  May be null. Number of occurrences deleted.
+ * @param[out] eb    Must not be null. 0, -1001, -1002, -1000, -1023, or the server's code.
+ */
 VQ34_API void DELOCCS(int32_t recid, int32_t ftag, int16_t first, int16_t last, int16_t* done, ERRBLOCK* eb);
+/** @} */
 
+/**
+ * @defgroup vq34_data_names Names, record identifiers and field tags
+ * @ingroup vq34_data
+ * @brief Translating names into record identifiers and field tags, and back.
+ *
+ * Names are given as a pointer and a 16-bit length (no NUL needed) unless
+ * the documentation says NUL-terminated. The searching calls (NAME2RECID(),
+ * DECODNAM(), DECODALIASNAM(), DECODRAF(), DECODALIASRAF(), DECON2F()) visit
+ * the thread's search list, else every server in index order (DaEnumServers()),
+ * pass over servers that are not connected, and stop at the first server that
+ * knows the name; a failed remote call counts as "not known there". The
+ * identifiers they return carry the server index of the server that answered.
+ * The field-tag calls go to the thread's default server; the calls that take
+ * an identifier go to the server it names.
+ *
+ * Calls without an error block report failure by their result and leave the
+ * reason in the thread's last error.
+ * @{
+ */
 /* ---- Names, record identifiers and field tags ---- */
-/* Identifier of the record named by `name` (`length` characters, no NUL
-   needed), from the first server of the thread's search list (else of the
-   table) that knows it, with that server's index; -1 if none does. */
+/**
+ * @brief Identifier of the record named by `name` (`length` characters, no NUL
+ * needed), from the first server of the thread's search list (else of the
+ * table) that knows it, with that server's index; -1 if none does.
+ * @param[in] name   The record name.
+ * @param[in] length Its length in characters.
+ * @return The record identifier with the server's index; -1 when no server knows the name.
+ */
 VQ34_API int32_t NAME2RECID(const char* name, int16_t length);
-/* Identifier of a NUL-terminated name on one server (0 = the default), as
-   the server gives it (no server index); -1 on failure or not connected. */
+/**
+ * @brief Identifier of a NUL-terminated name on one server (0 = the default), as
+ * the server gives it (no server index); -1 on failure or not connected.
+ * @param[in] server_index Server index 0..1023 (0: the thread's default server).
+ * @param[in] name         NUL-terminated record name (null: -1).
+ * @return The record identifier without server index; -1 on failure.
+ */
 VQ34_API int32_t DaExtNameToRecordId(int16_t server_index, const char* name);
-/* Asks every connected server for a NUL-terminated name; stores the first
-   `capacity` identifiers (with their server index) and returns how many
-   servers know the name (may exceed `capacity`). */
+/**
+ * @brief Asks every connected server for a NUL-terminated name; stores the first
+ * `capacity` identifiers (with their server index) and returns how many
+ * servers know the name (may exceed `capacity`).
+ * @param[in]  name     NUL-terminated record name (null: 0).
+ * @param[in]  capacity Number of identifiers @p ids can hold.
+ * @param[out] ids      May be null (nothing is stored). Room for @p capacity identifiers.
+ * @return The number of servers that know the name.
+ */
 VQ34_API int32_t DaExtNameToRecordIds(const char* name, int32_t capacity, int32_t* ids);
-/* Identifiers of `count` NUL-terminated names on the default server, with its
-   index; every entry -1 when the call fails; untouched if not connected. */
+/**
+ * @brief Identifiers of `count` NUL-terminated names on the default server, with its
+ * index; every entry -1 when the call fails; untouched if not connected.
+ * @param[in]  count Number of names (below 1: nothing).
+ * @param[in]  names `count` NUL-terminated names (a null entry fails the call: every identifier -1).
+ * @param[out] ids   Room for `count` identifiers; an unknown name gives the server's answer for it.
+ */
 VQ34_API void NAMES2RECIDS(int32_t count, const char* const* names, int32_t* ids);
-/* Searches the servers for a record name: *recid with the server index and
-   code 0, arg2 = server index; else code -3, arg1 = servers visited. */
+/**
+ * @brief Searches the servers for a record name: *recid with the server index and
+ * code 0, arg2 = server index; else code -3, arg1 = servers visited.
+ * @param[in]  name   The record name.
+ * @param[in]  length Its length in characters.
+ * @param[out] recid  May be null. -1 first; the identifier with the server's index when found.
+ * @param[out] eb     May be null. Found: `code` 0, `arg1` servers visited, `arg2` the
+ *                    server index; not found: `code` -3, `arg1` servers visited, `arg2` 0.
+ */
 VQ34_API void DECODNAM(const char* name, int16_t length, int32_t* recid, ERRBLOCK* eb);
-/* As DECODNAM for an alias name; both identifiers get the server index. */
+/**
+ * @brief As DECODNAM for an alias name; both identifiers get the server index.
+ * @param[in]  name   The alias name.
+ * @param[in]  length Its length in characters.
+ * @param[out] recid  May be null. -1 first; the first identifier when found.
+ * @param[out] recid2 May be null. -1 first; the second identifier when found.
+ * @param[out] eb     May be null. As for DECODNAM().
+ */
 VQ34_API void DECODALIASNAM(const char* name, int16_t length, int32_t* recid, int32_t* recid2, ERRBLOCK* eb);
-/* Searches the servers for "record.field": identifier and field tag. */
+/**
+ * @brief Searches the servers for "record.field": identifier and field tag.
+ *
+ * Found means the server's `code` is 0; when both values are then 1 or more,
+ * `arg2` is the server index and the identifier gets it (otherwise they stay
+ * as the server gave them).
+ * @param[in]  name   The "record.field" name.
+ * @param[in]  length Its length in characters.
+ * @param[out] recid  May be null. 0 first (-1 while a visited server is not connected); the identifier.
+ * @param[out] ftag   May be null. 0 first; the field tag.
+ * @param[out] eb     May be null. `code` 0 found; else -3 or the last server's code,
+ *                    `arg1` servers visited.
+ */
 VQ34_API void DECODRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
-/* As DECODRAF for an alias name. */
+/**
+ * @brief As DECODRAF for an alias name.
+ * @param[in]  name   The alias name.
+ * @param[in]  length Its length in characters.
+ * @param[out] recid  May be null. As for DECODRAF().
+ * @param[out] ftag   May be null. As for DECODRAF().
+ * @param[out] eb     May be null. As for DECODRAF().
+ */
 VQ34_API void DECODALIASRAF(const char* name, int16_t length, int32_t* recid, int32_t* ftag, ERRBLOCK* eb);
-/* Searches the servers for a name: identifier, field tag and a third value (the server's). */
+/**
+ * @brief Searches the servers for a name: identifier, field tag and a third value (the server's).
+ * @param[in]  name   The name.
+ * @param[in]  length Its length in characters.
+ * @param[out] recid  May be null. -1 first; the identifier (1 or more) with the server's index.
+ * @param[out] ftag   May be null. 0 first; the field tag.
+ * @param[out] third  May be null. 0 first; the third value.
+ * @param[out] eb     May be null. `code` 0 found (`arg2` the server index); else -3 or the
+ *                    last server's code, `arg1` servers visited.
+ */
 VQ34_API void DECON2F(const char* name, int16_t length, int32_t* recid, int32_t* ftag, int32_t* third, ERRBLOCK* eb);
-/* Field tag of a field-tag name on the default server; returns eb->code. */
+/**
+ * @brief Field tag of a field-tag name on the default server; returns eb->code.
+ * @param[in]  name   The field-tag name.
+ * @param[in]  length Its length in characters.
+ * @param[out] ftag   May be null. The field tag (0 when none came back); untouched when the
+ *                    default server cannot be used.
+ * @param[out] eb     May be null. 0, -1001 or -1002 (`arg1` the default server's index, 0
+ *                    when there is none), -1000, -1023, or the server's code.
+ * @return `eb->code`.
+ */
 VQ34_API int32_t DECODFT(const char* name, int16_t length, int32_t* ftag, ERRBLOCK* eb);
-/* Field tag of a field-tag name on the default server; 0 on failure. */
+/**
+ * @brief Field tag of a field-tag name on the default server; 0 on failure.
+ * @param[in] name   The field-tag name.
+ * @param[in] length Its length in characters.
+ * @return The field tag; 0 on failure (the thread's last error says why).
+ */
 VQ34_API int32_t FTNAME2FT(const char* name, int16_t length);
-/* Record identifier (with the default server's index) and two values of a history identifier. */
+/**
+ * @brief Record identifier (with the default server's index) and two values of a history identifier.
+ * @param[in]  history_id 32-bit history identifier.
+ * @param[out] recid      May be null. The record identifier; one above 0 gets the default
+ *                        server's index (also after a failed acquire).
+ * @param[out] value      May be null. The 32-bit value (the server's).
+ * @param[out] value16    May be null. The 16-bit value (the server's).
+ * @param[out] eb         May be null. 0, -1001/-1002 (`arg1` the default server's index),
+ *                        -1000, -1023, or the server's code.
+ */
 VQ34_API void DECODEH34ID(int32_t history_id, int32_t* recid, int32_t* value, int16_t* value16, ERRBLOCK* eb);
-/* Asks the server of `recid` to check `recid2` against it; returns `eb`. */
+/**
+ * @brief Asks the server of `recid` to check `recid2` against it; returns `eb`.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  recid2 Second record identifier (sent without its server index).
+ * @param[out] eb     May be null. 0, -1001, -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* CHRECID(int32_t recid, int32_t recid2, ERRBLOCK* eb);
-/* Identifier of the record's definition record (with the server index); 0 on failure. */
+/**
+ * @brief Identifier of the record's definition record (with the server index); 0 on failure.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return The definition record's identifier (1 or more with the server index); 0 on
+ *         failure (the thread's last error says why).
+ */
 VQ34_API int32_t DEFINID(int32_t recid);
-/* Largest record identifier of the default server (no server index); 0 on failure. */
+/**
+ * @brief Largest record identifier of the default server (no server index); 0 on failure.
+ * @return The identifier; 0 on failure (the thread's last error says why).
+ */
 VQ34_API int32_t RECIDMAX(void);
-/* Name of a record: 24-character block (GETNAMDB) or 256 (_LNAME) into `name`,
-   the server's status into *status. *recid stays as given when the record has
-   a name, becomes 0 when it has none or the call fails. Returns 0 on success,
-   else the failure status (-1000 .. -1002, also the thread's last error). */
+/**
+ * @brief Name of a record: 24-character block (GETNAMDB) or 256 (_LNAME) into `name`,
+ * the server's status into *status. *recid stays as given when the record has
+ * a name, becomes 0 when it has none or the call fails. Returns 0 on success,
+ * else the failure status (-1000 .. -1002, also the thread's last error).
+ * @param[in,out] recid  Must not be null (else -3). The record identifier; as given when
+ *                       the record has a name, 0 when it has none or the call fails.
+ * @param[out]    name   May be null. Room for the 24-character name block (blank-padded, no NUL).
+ * @param[out]    status May be null. The server's status (0 when the call failed).
+ * @return 0 on success; -3; -1001, -1002, -1000 or -1023 (also the thread's last error).
+ */
 VQ34_API int32_t GETNAMDB(int32_t* recid, char* name, int16_t* status);
-/* GETNAMDB with 256-character names. */
+/**
+ * @brief GETNAMDB with 256-character names.
+ * @param[in,out] recid  Must not be null. As for GETNAMDB().
+ * @param[out]    name   May be null. Room for the 256-character name block.
+ * @param[out]    status May be null. As for GETNAMDB().
+ * @return As GETNAMDB().
+ */
 VQ34_API int32_t GETNAMDB_LNAME(int32_t* recid, char* name, int16_t* status);
-/* Field-tag name block (30 bytes; _LNAME 262) of a field of a record; 0 on success. */
+/**
+ * @brief Field-tag name block (30 bytes; _LNAME 262) of a field of a record; 0 on success.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[out] block  May be null. Room for the 30-byte block (one name and 6 further bytes).
+ * @param[out] status May be null. The server's status (0 first).
+ * @return 0 on success; else -1001, -1002, -1000 or -1023 (also the thread's last error).
+ */
 VQ34_API int32_t GETFTDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
-/* GETFTDB with long names. */
+/**
+ * @brief GETFTDB with long names.
+ * @param[in]  recid  As for GETFTDB().
+ * @param[in]  ftag   As for GETFTDB().
+ * @param[out] block  May be null. Room for the 262-byte block.
+ * @param[out] status May be null. As for GETFTDB().
+ * @return As GETFTDB().
+ */
 VQ34_API int32_t GETFTDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
-/* Record and field names block (55 bytes; _LNAME 519); 0 on success. */
+/**
+ * @brief Record and field names block (55 bytes; _LNAME 519); 0 on success.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[out] block  May be null. Room for the 55-byte block (two names and 7 further bytes).
+ * @param[out] status May be null. The server's status (0 first).
+ * @return As GETFTDB().
+ */
 VQ34_API int32_t GETNMFDB(int32_t recid, int32_t ftag, char* block, int16_t* status);
-/* GETNMFDB with long names. */
+/**
+ * @brief GETNMFDB with long names.
+ * @param[in]  recid  As for GETNMFDB().
+ * @param[in]  ftag   As for GETNMFDB().
+ * @param[out] block  May be null. Room for the 519-byte block.
+ * @param[out] status May be null. As for GETNMFDB().
+ * @return As GETFTDB().
+ */
 VQ34_API int32_t GETNMFDB_LNAME(int32_t recid, int32_t ftag, char* block, int16_t* status);
-/* Three names block (74 bytes; _LNAME 770); 0 on success. */
+/**
+ * @brief Three names block (74 bytes; _LNAME 770); 0 on success.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[in]  third  Third argument (the server's meaning).
+ * @param[out] block  May be null. Room for the 74-byte block (three names and 2 further bytes).
+ * @param[out] status May be null. The server's status (0 first).
+ * @return As GETFTDB().
+ */
 VQ34_API int32_t GETN2FDB(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
-/* GETN2FDB with long names. */
+/**
+ * @brief GETN2FDB with long names.
+ * @param[in]  recid  As for GETN2FDB().
+ * @param[in]  ftag   As for GETN2FDB().
+ * @param[in]  third  As for GETN2FDB().
+ * @param[out] block  May be null. Room for the 770-byte block.
+ * @param[out] status May be null. As for GETN2FDB().
+ * @return As GETFTDB().
+ */
 VQ34_API int32_t GETN2FDB_LNAME(int32_t recid, int32_t ftag, int32_t third, char* block, int16_t* status);
-/* Field names of a record: the server's answer copied into every array given
-   (field tags, bytes, 24-character name blocks, 16-bit values, trailing
-   value); the arrays must hold as many entries as the record has fields.
-   `unused` is not sent. 0 on success. */
+/**
+ * @brief Field names of a record: the server's answer copied into every array given
+ * (field tags, bytes, 24-character name blocks, 16-bit values, trailing
+ * value); the arrays must hold as many entries as the record has fields.
+ * `unused` is not sent. 0 on success.
+ * @param[in,out] recid    Must not be null (else -3). The record identifier; when the call
+ *                         succeeds, replaced by the one the server returns (with the server index).
+ * @param[in]     a        First value (the server's meaning).
+ * @param[in]     list     Byte list of @p list_len bytes (may be null when @p list_len is 0).
+ * @param[in]     list_len Length of @p list (below 0: -3).
+ * @param[in]     b        Value (the server's meaning).
+ * @param[in]     c        Value (the server's meaning).
+ * @param[in]     d        Value (the server's meaning).
+ * @param[in]     unused   Not sent.
+ * @param[out]    ftags    May be null. One field tag per field.
+ * @param[out]    bytes    May be null. One byte per field.
+ * @param[out]    names    May be null. One 24-character name block per field.
+ * @param[out]    list16   May be null. One 16-bit value per field.
+ * @param[out]    tail     May be null. The trailing 32-bit value.
+ * @return 0 on success; -3; else -1001, -1002, -1000 or -1023 (also the thread's last error).
+ */
 VQ34_API int32_t GETFLDNAMS(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b, int32_t c,
                             int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names, int16_t* list16,
                             int32_t* tail);
-/* GETFLDNAMS with 256-character name blocks. */
+/**
+ * @brief GETFLDNAMS with 256-character name blocks.
+ * @param[in,out] recid    As for GETFLDNAMS().
+ * @param[in]     a        As for GETFLDNAMS().
+ * @param[in]     list     As for GETFLDNAMS().
+ * @param[in]     list_len As for GETFLDNAMS().
+ * @param[in]     b        As for GETFLDNAMS().
+ * @param[in]     c        As for GETFLDNAMS().
+ * @param[in]     d        As for GETFLDNAMS().
+ * @param[in]     unused   Not sent.
+ * @param[out]    ftags    May be null. As for GETFLDNAMS().
+ * @param[out]    bytes    May be null. As for GETFLDNAMS().
+ * @param[out]    names    May be null. One 256-character name block per field.
+ * @param[out]    list16   May be null. As for GETFLDNAMS().
+ * @param[out]    tail     May be null. As for GETFLDNAMS().
+ * @return As GETFLDNAMS().
+ */
 VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list, int32_t list_len, int32_t b,
                                   int32_t c, int32_t d, int32_t unused, int32_t* ftags, uint8_t* bytes, char* names,
                                   int16_t* list16, int32_t* tail);
+/** @} */
+
+/**
+ * @defgroup vq34_data_services Database services
+ * @ingroup vq34_data
+ * @brief Calls on the database as a whole.
+ * @{
+ */
 /* ---- Database services ---- */
-/* A diagnostic call: sends two numbers and a text (at most 65,536 bytes) to
-   the thread's current (else default) server, which shows them in its log.
-   1 when the server answered, 0 when the call could not be made or failed. */
+/**
+ * @brief A diagnostic call: sends two numbers and a text (at most 65,536 bytes) to
+ * the thread's current (else default) server, which shows them in its log.
+ * 1 when the server answered, 0 when the call could not be made or failed.
+ * @param[in] a    First number.
+ * @param[in] b    Second number.
+ * @param[in] text NUL-terminated text, at most 65,536 bytes (null or longer: 0).
+ * @return 1 when the server answered; 0 otherwise (the thread's last error says why
+ *         when the remote call failed).
+ */
 VQ34_API int32_t print_test(uint32_t a, uint32_t b, const char* text);
+/** @} */
 /* VQ34_DATA_END */
 
 #ifdef __cplusplus

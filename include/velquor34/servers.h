@@ -35,10 +35,11 @@ extern "C" {
  * @par Thread safety
  * Any thread. The default server, current server and search list are the
  * calling thread's own. Start and stop counting is serialised by one lock. The
- * server table has one lock, held only for look-ups, except that DaAddServer()
- * (and DaAddServerById()) and DaSelectServer() hold it while they connect a
- * server: other threads' server look-ups wait that long (the connect time-out
- * of 10 s and the hand-shake's call time-outs bound it). Entries are
+ * server table has one lock, held only for look-ups and changes of the table,
+ * never while a server is connected: DaAddServer() (and DaAddServerById())
+ * reserve the new index and alias, connect without the lock and then add the
+ * entry, and DaSelectServer() connects without it, so calls to other servers
+ * go on while a hand-shake waits. Entries are
  * reference-counted: a thread that still uses a server when the table is
  * cleared keeps it alive until its call returns.
  *
@@ -250,7 +251,8 @@ VQ34_API int32_t Velquor34Init(DA_SHUTDOWN_CALLBACK callback);
  * - With /FATAL, a failed connection's reason (-1014, -1025, -1056), `arg1` and `arg2` 0;
  *   the server is not added.
  * @par Thread safety
- * Holds the server table's lock while it connects (see @ref vq34_servers).
+ * Connects without holding the server table's lock (see @ref vq34_servers);
+ * the whole hand-shake is bounded by one call time-out.
  */
 VQ34_API int32_t DaAddServer(const char* config_line, ERRBLOCK* eb);
 /**
@@ -375,7 +377,8 @@ VQ34_API char* GET_DEFAULT_ALIAS(char* buffer);
  * @return 0 selected; -1001 no such server; -1008 disabled; -1002 not connected
  *         (the attempt failed, or another thread is connecting it); -1009 out of memory.
  * @par Thread safety
- * Holds the server table's lock while it connects (see @ref vq34_servers).
+ * Connects without holding the server table's lock (see @ref vq34_servers);
+ * the whole hand-shake is bounded by one call time-out.
  */
 VQ34_API int32_t DaSelectServer(int16_t index, ERRBLOCK* eb);
 /**

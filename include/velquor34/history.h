@@ -31,6 +31,8 @@ extern "C" {
      the value-buffer rule of velquor34/datatypes.h). Variable-text fields
      (-22..-24) need protocol version 9 and a first value whose `length` (with
      its `text` set) is at least 1: that length is sent as the field's size.
+     Every value slot that an answer may fill needs its `text` and `length`
+     set (a text longer than its slot's length fails the call with -1000).
    Answers never overrun the caller's buffers: an answer that would carry
      more fields, values, records or characters than the call's room fails
      the call with -1000 (the RPC runtime's decoding status) before anything
@@ -72,7 +74,7 @@ typedef struct HisAggrRecord {
 
 /* A raw-value request of SMRHIS34DATA: one point (record) with nfields fields.
    The result lists (statuses, times, values with its value buffers) are
-   either all given by the caller or all left null; left null, the library
+   either all given by the caller or all left null (-3 otherwise); left null, the library
    allocates them (zero-filled: `limit` 16-bit words, `limit` times, nfields
    buffer pointers and per field `limit` values of its data type) and
    SMRHIS34DATA_FREE releases them. */

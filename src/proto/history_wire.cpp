@@ -129,13 +129,6 @@ bool_t xdr_FieldValues(XDR* x, FieldValues* v) {
             v->bufs = static_cast<void**>(std::calloc(size_t(v->nfields), sizeof(void*)));
             if (v->bufs == nullptr) return FALSE;
             v->owned = 1;
-            for (int f = 0; f < v->nfields; ++f) {
-                if (!datatype_valid(v->types[f])) return FALSE;
-                const size_t size = value_run_bytes(v->types[f], v->n);
-                if (size > kMaxHisBlock) return FALSE;
-                v->bufs[f] = std::calloc(1, size ? size : 1);
-                if (v->bufs[f] == nullptr) return FALSE;
-            }
         } else if (v->n > v->room) {
             return FALSE;
         }
@@ -144,8 +137,20 @@ bool_t xdr_FieldValues(XDR* x, FieldValues* v) {
     }
     if (v->n == 0) return TRUE;
     const TextMode mode = v->owned ? TextMode::Allocate : TextMode::IntoCaller;
-    for (int f = 0; f < v->nfields; ++f)
+    size_t allocated = 0;
+    for (int f = 0; f < v->nfields; ++f) {
+        if (x->x_op == XDR_DECODE && v->owned) {
+            // Each field's buffer just before its values arrive, all of them
+            // together within one block's bound.
+            if (!datatype_valid(v->types[f])) return FALSE;
+            const size_t size = value_run_bytes(v->types[f], v->n);
+            allocated += size;
+            if (allocated > kMaxHisBlock) return FALSE;
+            v->bufs[f] = std::calloc(1, size ? size : 1);
+            if (v->bufs[f] == nullptr) return FALSE;
+        }
         if (!xdr_value_run(x, v->types[f], v->bufs[f], v->n, mode)) return FALSE;
+    }
     return TRUE;
 }
 

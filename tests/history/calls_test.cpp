@@ -2,8 +2,6 @@
 // back through every form, the procedure each protocol version gets, record
 // pointers and their server index, the XUST rewrite for old servers, paging,
 // aggregates, the multi-point reads with library storage.
-// The multi-point cases skip while velquor34d does not offer those
-// procedures (-1023).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,7 +329,6 @@ TEST_F(HistoryCalls, MultiPointReadsOfAnOldServer) {
     e.values = bufs;
     ERRBLOCK eb{};
     SMRHIS34DATA(1, &e, nullptr, &eb);
-    if (eb.code == DA_NOT_SUPPORTED_BY_SERVER) GTEST_SKIP() << "this velquor34d serves no multi-point history reads";
     ASSERT_EQ(eb.code, 0);
     EXPECT_EQ(e.nvalues, 1);
     EXPECT_EQ(values[0], 6.5);  // into the caller's own storage
@@ -381,10 +378,7 @@ TEST_F(HistoryCalls, MultiPointReadsWithLibraryStorage) {
     int32_t failed = -1;
     ERRBLOCK eb{};
     SMRHIS34DATA(2, e, &failed, &eb);
-    if (eb.code == DA_NOT_SUPPORTED_BY_SERVER) {
-        SMRHIS34DATA_FREE(2, e);
-        GTEST_SKIP() << "this velquor34d serves no multi-point history reads";
-    }
+    if (eb.code != 0) SMRHIS34DATA_FREE(2, e);
     ASSERT_EQ(eb.code, 0);
     EXPECT_EQ(failed, 0);
     ASSERT_EQ(e[1].nvalues, 1);

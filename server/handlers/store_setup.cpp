@@ -1,22 +1,30 @@
-// The record store that velquor34d serves, the options that fill it at
-// start (--db, --demo) and the texts of its status codes.
+// The record and history stores that velquor34d serves, the options that
+// fill them at start (--db, --demo, --data) and the texts of their status
+// codes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "kernel/dispatch.h"
 #include "kernel/log.h"
+#include "store/history.h"
+#include "store/sqlite_db.h"
 #include "store/store.h"
 
 namespace vq34::store {
 Store& server_store() {
     static Store s;
     return s;
+}
+HistoryStore& server_history() {
+    static HistoryStore h(server_store());
+    return h;
 }
 }  // namespace vq34::store
 
@@ -26,6 +34,7 @@ namespace {
 store::Store& db() { return store::server_store(); }
 
 std::string g_db_file;
+std::string g_data_dir;
 bool g_demo = false;
 
 OptionRegistration g_opt_db("--db", true, [](const char* v) { g_db_file = v; return true; },
@@ -53,6 +62,39 @@ bool db_file_readable(const std::string& path, std::string* why) {
     return true;
 }
 
+OptionRegistration g_opt_data("--data", true, [](const char* v) { g_data_dir = v; return *v != '\0'; },
+                              "keep records and history in DIR/velquor34d.sqlite (README)");
+
+// With --data: the stores move into DIR's database. A database that holds a
+// store is loaded (--db and --demo then only say what a fresh one starts
+// with); otherwise the store just loaded is written into it.
+bool attach_data(store::HisTime now) {
+    if (mkdir(g_data_dir.c_str(), 0750) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "velquor34d: cannot create %s: %s\n", g_data_dir.c_str(), std::strerror(errno));
+        return false;
+    }
+    const std::string path = g_data_dir + "/" + store::kDataFileName;
+    std::string err;
+    bool loaded = false;
+    if (!db().attach_database(path, &loaded, &err) || !store::server_history().attach_database(path, &err)) {
+        std::fprintf(stderr, "velquor34d: %s\n", err.c_str());
+        return false;
+    }
+    store::HistoryStore& h = store::server_history();
+    if (loaded) {
+        std::fprintf(stderr, "velquor34d: records and history loaded from %s\n", path.c_str());
+        if (int64_t end = h.meta("demo_history_end"); end > 0) store::add_demo_history(h, db(), end);
+        return true;
+    }
+    if (g_demo) {
+        if (!h.set_meta("demo_history_end", now, &err)) {
+            std::fprintf(stderr, "velquor34d: %s: %s\n", path.c_str(), err.c_str());
+            return false;
+        }
+        store::add_demo_history(h, db(), now);
+    }
+    return true;
+}
 StartupRegistration g_start([] {
     std::string err;
     if (!g_db_file.empty() && g_demo) {
@@ -77,6 +119,13 @@ StartupRegistration g_start([] {
         }
         log(LogLevel::Info, "demonstration database loaded");
     }
+    const int64_t now_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const store::HisTime now = store::his_from_unix_us(now_us);
+    db().set_move_listener([](int32_t from, int32_t to) { store::server_history().move_record(from, to); });
+    if (!g_data_dir.empty()) return attach_data(now);
+    if (g_demo) store::add_demo_history(store::server_history(), db(), now);
     return true;
 });
 
@@ -99,6 +148,16 @@ StatusTextRegistration g_texts{{
     {store::kNoTarget, store::status_text(store::kNoTarget)},
     {store::kIdInUse, store::status_text(store::kIdInUse)},
     {store::kAreaFull, store::status_text(store::kAreaFull)},
+    {store::kHisNoHistory, store::status_text(store::kHisNoHistory)},
+    {store::kHisBadTime, store::status_text(store::kHisBadTime)},
+    {store::kHisBadStep, store::status_text(store::kHisBadStep)},
+    {store::kHisNoCursor, store::status_text(store::kHisNoCursor)},
+    {store::kHisBadCount, store::status_text(store::kHisBadCount)},
+    {store::kHisBadItem, store::status_text(store::kHisBadItem)},
+    {store::kHisNoTime, store::status_text(store::kHisNoTime)},
+    {store::kHisBadMethod, store::status_text(store::kHisBadMethod)},
+    {store::kHisNoValue, store::status_text(store::kHisNoValue)},
+    {store::kStorage, store::status_text(store::kStorage)},
 }};
 
 }  // namespace

@@ -229,7 +229,7 @@ ERRBLOCK Store::read(const Ref& r, Value& v, int text_size) const {
 
 ERRBLOCK Store::write(const Ref& r, const Value& v) {
     std::unique_lock lk(impl_->mu);
-    return impl_->write_ref(r.recid, r.ft, v);
+    return impl_->commit(impl_->write_ref(r.recid, r.ft, v));
 }
 
 ERRBLOCK Store::read_list(const std::vector<Ref>& refs, std::vector<Value>& vals,
@@ -249,13 +249,13 @@ ERRBLOCK Store::read_list(const std::vector<Ref>& refs, std::vector<Value>& vals
 ERRBLOCK Store::write_list(const std::vector<Ref>& refs, const std::vector<Value>& vals, int16_t* done) {
     std::unique_lock lk(impl_->mu);
     *done = 0;
-    if (vals.size() < refs.size()) return eb_make(kArgRange);
+    if (vals.size() < refs.size()) return impl_->commit(eb_make(kArgRange));
     for (size_t k = 0; k < refs.size(); ++k) {
         ERRBLOCK e = impl_->write_ref(refs[k].recid, refs[k].ft, vals[k]);
-        if (e.code) return e;
+        if (e.code) return impl_->commit(e);
         *done = int16_t(k + 1);
     }
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 // ---- occurrences -------------------------------------------------------------------
@@ -295,22 +295,22 @@ ERRBLOCK Store::read_occs(int32_t recid, int32_t ft, int first, int last, int16_
 ERRBLOCK Store::write_occs(int32_t recid, int32_t ft, int first, const std::vector<Value>& vals, int16_t* done) {
     std::unique_lock lk(impl_->mu);
     *done = 0;
-    if (vals.empty()) return eb_make(kArgRange, first, first - 1);
+    if (vals.empty()) return impl_->commit(eb_make(kArgRange, first, first - 1));
     int last = first + int(vals.size()) - 1;
     ERRBLOCK e = check_range(first, last);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     const Rec* r = nullptr;
     int field = 0;
     e = impl_->locate_field(recid, ft, &r, &field);
-    if (e.code) return e;
-    if (last > impl_->occ_count(*r, field)) return eb_make(kOccRange, recid, impl_->occ_count(*r, field) + 1);
+    if (e.code) return impl_->commit(e);
+    if (last > impl_->occ_count(*r, field)) return impl_->commit(eb_make(kOccRange, recid, impl_->occ_count(*r, field) + 1));
     Rec& w = *impl_->rec(recid);
     for (size_t k = 0; k < vals.size(); ++k) {
         e = impl_->write_one(w, field, first + int(k), vals[k]);
-        if (e.code) return e;
+        if (e.code) return impl_->commit(e);
         ++*done;
     }
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 ERRBLOCK Store::read_occs_each(int32_t recid, int32_t ft, int first, int last, const std::vector<int16_t>& types,
@@ -353,13 +353,13 @@ ERRBLOCK Store::write_occs_each(int32_t recid, int32_t ft, int first, const std:
     std::unique_lock lk(impl_->mu);
     *done = 0;
     ebs.clear();
-    if (vals.empty()) return eb_make(kArgRange, first, first - 1);
+    if (vals.empty()) return impl_->commit(eb_make(kArgRange, first, first - 1));
     ERRBLOCK e = check_range(first, first + int(vals.size()) - 1);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     const Rec* r = nullptr;
     int field = 0;
     e = impl_->locate_field(recid, ft, &r, &field);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     int count = impl_->occ_count(*r, field);
     Rec& w = *impl_->rec(recid);
     ERRBLOCK first_fail = eb_make(kOk);
@@ -370,7 +370,7 @@ ERRBLOCK Store::write_occs_each(int32_t recid, int32_t ft, int first, const std:
         if (!oe.code) ++*done;
         ebs.push_back(oe);
     }
-    return first_fail;
+    return impl_->commit(first_fail);
 }
 
 ERRBLOCK Store::read_occs_multi(int32_t recid, const std::vector<int32_t>& fts, const std::vector<int16_t>& types,
@@ -413,7 +413,7 @@ ERRBLOCK Store::write_occs_multi(int32_t recid, const std::vector<int32_t>& fts,
     std::unique_lock lk(impl_->mu);
     *done = 0;
     *failed = 0;
-    if (fts.empty() || vals.size() < fts.size()) return eb_make(kArgRange);
+    if (fts.empty() || vals.size() < fts.size()) return impl_->commit(eb_make(kArgRange));
     // Check every field and range before writing anything.
     std::vector<int> fields(fts.size());
     for (size_t k = 0; k < fts.size(); ++k) {
@@ -427,7 +427,7 @@ ERRBLOCK Store::write_occs_multi(int32_t recid, const std::vector<int32_t>& fts,
         }
         if (e.code) {
             *failed = int16_t(k + 1);
-            return e;
+            return impl_->commit(e);
         }
     }
     Rec& w = *impl_->rec(recid);
@@ -436,12 +436,12 @@ ERRBLOCK Store::write_occs_multi(int32_t recid, const std::vector<int32_t>& fts,
             ERRBLOCK e = impl_->write_one(w, fields[k], first + int(j), vals[k][j]);
             if (e.code) {
                 *failed = int16_t(k + 1);
-                return e;
+                return impl_->commit(e);
             }
         }
         ++*done;
     }
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 ERRBLOCK Store::insert_occs(int32_t recid, int32_t ft, int before, int count, const std::vector<int32_t>& fts,
@@ -452,10 +452,10 @@ ERRBLOCK Store::insert_occs(int32_t recid, int32_t ft, int before, int count, co
     const Def* d = nullptr;
     int area = 0;
     ERRBLOCK e = impl_->locate_area(recid, ft, &r, &d, &area);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     if (count < 1) count = 1;
     int have = r->area_count[size_t(area)];
-    if (have + count > kMaxOccurrences) return eb_make(kAreaFull, recid, have);
+    if (have + count > kMaxOccurrences) return impl_->commit(eb_make(kAreaFull, recid, have));
     if (before < 1 || before > have) before = have + 1;
     // Work on a copy so that a failing value leaves the record as it was.
     Rec copy = *r;
@@ -468,17 +468,18 @@ ERRBLOCK Store::insert_occs(int32_t recid, int32_t ft, int before, int count, co
     for (size_t k = 0; k < vals.size(); ++k) {
         int32_t tag = (k < fts.size() && fts[k] > 0) ? fts[k] : ft;
         auto it = d->by_fno.find(ft_field(tag));
-        if (it == d->by_fno.end()) return eb_make(kNoField, recid, tag);
-        if (d->fields[size_t(it->second)].area != area) return eb_make(kNotRepeated, recid, tag);
+        if (it == d->by_fno.end()) return impl_->commit(eb_make(kNoField, recid, tag));
+        if (d->fields[size_t(it->second)].area != area) return impl_->commit(eb_make(kNotRepeated, recid, tag));
         e = impl_->write_one(copy, it->second, before, vals[k]);
-        if (e.code) return e;
+        if (e.code) return impl_->commit(e);
         ++written;
     }
+    impl_->touch(recid);
     *impl_->rec(recid) = std::move(copy);
     out3[0] = int16_t(before);
     out3[1] = int16_t(have + count);
     out3[2] = int16_t(written);
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int16_t* done) {
@@ -488,11 +489,12 @@ ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int1
     const Def* d = nullptr;
     int area = 0;
     ERRBLOCK e = impl_->locate_area(recid, ft, &r, &d, &area);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     e = check_range(first, last);
-    if (e.code) return e;
+    if (e.code) return impl_->commit(e);
     int have = r->area_count[size_t(area)];
-    if (last > have) return eb_make(kOccRange, recid, have + 1 > first ? have + 1 : first);
+    if (last > have) return impl_->commit(eb_make(kOccRange, recid, have + 1 > first ? have + 1 : first));
+    impl_->touch(recid);
     Rec& w = *impl_->rec(recid);
     for (int fi : d->areas[size_t(area)].fields) {
         auto& occs = w.vals[size_t(fi)];
@@ -500,7 +502,7 @@ ERRBLOCK Store::delete_occs(int32_t recid, int32_t ft, int first, int last, int1
     }
     w.area_count[size_t(area)] = have - (last - first + 1);
     *done = int16_t(last - first + 1);
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 ERRBLOCK Store::occurrence_count(int32_t recid, int32_t ft, int* count) const {
@@ -587,6 +589,7 @@ ERRBLOCK Store::fields_of(int32_t recid, std::vector<FieldInfo>& out) const {
         fi.name = f.name;
         fi.type = f.type;
         fi.repeated = f.area >= 0;
+        fi.history = f.history;
         if (fi.repeated) fi.area = d->areas[size_t(f.area)].name;
         if (r->is_def) fi.occurrences = int16_t(f.area < 0 ? 1 : d->areas[size_t(f.area)].initial);
         else fi.occurrences = int16_t(impl_->occ_count(*r, int(k)));
@@ -596,28 +599,41 @@ ERRBLOCK Store::fields_of(int32_t recid, std::vector<FieldInfo>& out) const {
 }
 
 ERRBLOCK Store::change_record_id(int32_t from, int32_t to) {
-    std::unique_lock lk(impl_->mu);
-    Rec* r = impl_->rec(from);
+    ERRBLOCK e;
+    std::function<void(int32_t, int32_t)> moved;
+    {
+        std::unique_lock lk(impl_->mu);
+        e = impl_->commit(impl_->change_id(from, to));
+        if (!e.code && from != to) moved = impl_->on_move;
+    }
+    if (moved) moved(from, to);
+    return e;
+}
+
+ERRBLOCK Store::Impl::change_id(int32_t from, int32_t to) {
+    Rec* r = rec(from);
     if (!r) return eb_make(kNoRecord, from);
     if (from == kDefinitionDefId) return eb_make(kArgRange, from, to);
     if (to < 1 || to > kMaxRecordId) return eb_make(kArgRange, from, to);
     if (to == from) return eb_make(kOk);
-    if (impl_->rec(to)) return eb_make(kIdInUse, to);
+    if (rec(to)) return eb_make(kIdInUse, to);
+    touch_all();
+    r = rec(from);
     Rec moved = std::move(*r);
-    impl_->recs.erase(from);
+    recs.erase(from);
     moved.id = to;
     if (moved.is_def) {
-        auto node = impl_->defs.extract(from);
+        auto node = defs.extract(from);
         node.key() = to;
-        impl_->defs.insert(std::move(node));
-        for (auto& [id, other] : impl_->recs)
+        defs.insert(std::move(node));
+        for (auto& [id, other] : recs)
             if (other.def == from) other.def = to;
         if (moved.def == from) moved.def = to;
     }
-    impl_->add_record(std::move(moved));
+    add_record(std::move(moved));
     // Record-pointer values follow the record.
-    for (auto& [id, other] : impl_->recs) {
-        const Def* d = impl_->def_of(other);
+    for (auto& [id, other] : recs) {
+        const Def* d = def_of(other);
         if (!d || other.is_def) continue;
         for (size_t k = 0; k < d->fields.size(); ++k) {
             Kind kd = kind_of(d->fields[k].type);
@@ -627,6 +643,88 @@ ERRBLOCK Store::change_record_id(int32_t from, int32_t to) {
         }
     }
     return eb_make(kOk);
+}
+
+// ---- for the history store ---------------------------------------------------------
+
+ERRBLOCK Store::history_field(int32_t recid, int32_t ft, FieldInfo* out) const {
+    std::shared_lock lk(impl_->mu);
+    const Rec* r = nullptr;
+    int field = 0;
+    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
+    if (e.code) return e;
+    const FieldDef& f = impl_->def_of(*r)->fields[size_t(field)];
+    if (!f.history) return eb_make(kHisNoHistory, recid, ft);
+    if (out) {
+        out->ft = ft_make(f.fno, 0);
+        out->name = f.name;
+        out->type = f.type;
+        out->occurrences = 1;
+        out->repeated = false;
+        out->area.clear();
+        out->history = true;
+    }
+    return e;
+}
+
+ERRBLOCK Store::history_fields(int32_t recid, std::vector<FieldInfo>& out) const {
+    std::vector<FieldInfo> all;
+    ERRBLOCK e = fields_of(recid, all);
+    out.clear();
+    if (e.code) return e;
+    if (definition_of(recid) == kDefinitionDefId) return e;  // a definition keeps no history
+    for (FieldInfo& f : all)
+        if (f.history) out.push_back(std::move(f));
+    return e;
+}
+
+ERRBLOCK Store::to_field_type(int32_t recid, int32_t ft, std::vector<Value>& vals, size_t* done) const {
+    std::shared_lock lk(impl_->mu);
+    *done = 0;
+    const Rec* r = nullptr;
+    int field = 0;
+    ERRBLOCK e = impl_->locate_field(recid, ft, &r, &field);
+    if (e.code) return e;
+    const FieldDef& f = impl_->def_of(*r)->fields[size_t(field)];
+    for (Value& v : vals) {
+        Scalar sc;
+        e = impl_->value_to_scalar(v, sc);
+        Cell c;
+        if (!e.code) e = impl_->scalar_to_cell(sc, f, c);
+        if (!e.code) e = impl_->cell_to_scalar(c, f, sc);
+        Value n;
+        n.type = f.type;
+        if (!e.code) e = impl_->scalar_to_value(sc, f.type, n, f.cap > 0 ? f.cap : kMaxTextLen);
+        if (e.code) return e;
+        v = std::move(n);
+        ++*done;
+    }
+    return e;
+}
+
+ERRBLOCK Store::convert_values(const std::vector<Value>& in, int16_t type, int text_size, std::vector<Value>& out,
+                               size_t* done) const {
+    std::shared_lock lk(impl_->mu);
+    *done = 0;
+    out.clear();
+    out.reserve(in.size());
+    if (!type_valid(type)) return eb_make(kBadType, type);
+    for (const Value& v : in) {
+        Scalar sc;
+        ERRBLOCK e = impl_->value_to_scalar(v, sc);
+        Value o;
+        o.type = type;
+        if (!e.code) e = impl_->scalar_to_value(sc, v.type, o, text_size);
+        if (e.code) return e;
+        out.push_back(std::move(o));
+        ++*done;
+    }
+    return eb_make(kOk);
+}
+
+void Store::set_move_listener(std::function<void(int32_t, int32_t)> fn) {
+    std::unique_lock lk(impl_->mu);
+    impl_->on_move = std::move(fn);
 }
 
 }  // namespace vq34::store

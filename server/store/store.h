@@ -64,6 +64,17 @@ enum Status : int16_t {
     kNoTarget = -28,      // arg1: the record named by a record-pointer value, which does not exist
     kIdInUse = -30,       // arg1: the record identifier that is already used
     kAreaFull = -31,      // arg1: the record whose repeat area cannot grow further
+    // History (server/store/history.h; texts in store_status.cpp).
+    kHisNoHistory = -80,  // arg1: the record, arg2: the field tag that keeps no history
+    kHisBadTime = -81,    // a time that is not a valid XTS, or a reversed or empty range
+    kHisBadStep = -82,    // arg1: a step or interval (tenths of a second) below 1
+    kHisNoCursor = -83,   // arg1: a continuation word that names no open read
+    kHisBadCount = -84,   // arg1: a maximum count outside 1..arg2, or a result too large
+    kHisBadItem = -85,    // arg1: an aggregate item code, arg2: the result list (1..3) it cannot go to
+    kHisNoTime = -86,     // values to write carry no time
+    kHisBadMethod = -87,  // arg1: an interpolation method that is not 0 or 1
+    kHisNoValue = -88,    // arg1: the record, arg2: the field tag without a value at that time
+    kStorage = -89,       // the data directory could not be written: nothing was changed
 };
 
 // Text of a store status (a printf format taking arg1 and then arg2 when it
@@ -132,6 +143,7 @@ struct FieldInfo {
     int16_t occurrences = 1;
     bool repeated = false;
     std::string area;       // repeat area name, empty when not repeated
+    bool history = false;   // the field keeps history (`history` in the database file)
 };
 
 class Store {
@@ -232,6 +244,33 @@ public:
     ERRBLOCK change_record_id(int32_t from, int32_t to);
     // Number of records (definition records and DefinitionDef included).
     size_t record_count() const;
+
+    // ---- for the history store ----
+    // The field of a tag (its occurrence part ignored) when it keeps
+    // history; kNoRecord, kNoField or kHisNoHistory otherwise.
+    ERRBLOCK history_field(int32_t recid, int32_t ft, FieldInfo* out) const;
+    // The fields of the record that keep history, in definition order.
+    ERRBLOCK history_fields(int32_t recid, std::vector<FieldInfo>& out) const;
+    // Converts values into the type of the record's field as a write would
+    // (nothing is stored): vals[k] becomes a value of the field's native
+    // type. Stops at the first failure; *done gets the number converted.
+    ERRBLOCK to_field_type(int32_t recid, int32_t ft, std::vector<Value>& vals, size_t* done) const;
+    // Converts each value into `type` as a read would (text_size bounds the
+    // texts of -22..-24); status words and time parts are left 0. Stops at
+    // the first failure; *done gets the number converted.
+    ERRBLOCK convert_values(const std::vector<Value>& in, int16_t type, int text_size, std::vector<Value>& out,
+                            size_t* done) const;
+    // Called after CHRECID moved a record (outside the store's lock).
+    void set_move_listener(std::function<void(int32_t from, int32_t to)> fn);
+
+    // ---- persistence (store_persist.cpp) ----
+    // Keeps the store in the SQLite database file `path` (created when
+    // missing; WAL journal). When the file holds a store, the store is
+    // loaded from it and *loaded is set; otherwise the current contents are
+    // written into it. From then on every call that changes records commits
+    // the changed records in one transaction before it returns; when the
+    // commit fails the call changes nothing and returns kStorage.
+    bool attach_database(const std::string& path, bool* loaded, std::string* err);
 
     struct Impl;
 

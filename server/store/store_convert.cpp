@@ -635,6 +635,7 @@ ERRBLOCK Store::Impl::write_one(Rec& r, int field, int occ, const Value& v) {
         break;
     default: break;
     }
+    touch(r.id);
     Occ& o = r.vals[size_t(field)][size_t(occ - 1)];
     o.v = std::move(c);
     if (has_status(v.type)) {

@@ -9,10 +9,11 @@ constexpr char kDemo[] = R"DEMO(# velquor34 demonstration plant: a small tank fa
 # Format: docs/database-file.md.
 
 # An analog measurement with engineering units and alarm limits, and the
-# last ten readings in a repeat area.
+# last ten readings in a repeat area. IP_VALUE keeps history (the built-in
+# plant has 30 days of one-minute values of it, docs/history.md).
 definition AnalogDef id=10
     field IP_DESCRIPTION  text(80)
-    field IP_VALUE        double
+    field IP_VALUE        double   history
     field IP_ENG_UNITS    char(12)
     field IP_HIGH_LIMIT   double
     field IP_LOW_LIMIT    double

@@ -1,7 +1,10 @@
 // Inside of the record store (store.cpp, store_convert.cpp, store_load.cpp).
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -9,6 +12,8 @@
 #include "store/store.h"
 
 namespace vq34::store {
+
+struct Persist;  // the attached database (store_persist.cpp)
 
 // How a field keeps its values.
 enum class Kind { Int16, Int32, Float, Double, Ts, Time, RecId, RecFt, Char, VarText };
@@ -37,6 +42,7 @@ struct FieldDef {
     int16_t type = 0; // native type
     int cap = 0;      // text capacity (Char: n, VarText: maximum length)
     int area = -1;    // repeat area index, -1 none
+    bool history = false;  // the field keeps history (HistoryStore)
 };
 
 struct AreaDef {
@@ -80,6 +86,23 @@ struct Store::Impl {
     std::vector<std::string> tag_names;        // by field number (0 unused)
     std::function<int64_t()> clock;
 
+    // Persistence (store_persist.cpp): set once a database is attached.
+    // While a call changes records, `touched` keeps each changed record as
+    // it was before the call (nullopt: it did not exist); commit() writes
+    // the changed records in one transaction and, when that fails, puts the
+    // originals back. `touched_all` (a record moved) rewrites every record.
+    std::shared_ptr<Persist> persist;
+    std::map<int32_t, std::optional<Rec>> touched;
+    bool touched_all = false;
+    std::map<int32_t, Rec> all_before;
+    std::map<std::string, int32_t> names_before;
+    std::map<int32_t, Def> defs_before;
+    void touch(int32_t id);
+    void touch_all();
+    ERRBLOCK commit(ERRBLOCK e);
+    // Called (outside the lock) after a record moved to a new identifier.
+    std::function<void(int32_t, int32_t)> on_move;
+
     int64_t now() const;
     void reset();
 
@@ -112,6 +135,7 @@ struct Store::Impl {
     ERRBLOCK read_ref(int32_t recid, int32_t ft, Value& v, int text_size) const;
     ERRBLOCK write_ref(int32_t recid, int32_t ft, const Value& v);
     Occ default_occ(const FieldDef& f) const;
+    ERRBLOCK change_id(int32_t from, int32_t to);
     void add_record(Rec r);
 };
 

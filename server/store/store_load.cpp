@@ -94,6 +94,7 @@ struct FieldSpec {
     int occurs;  // -1: not given
     std::string area;
     int line;
+    bool history;
 };
 
 struct Assign {
@@ -180,8 +181,8 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                                  " (missing \"end\")");
             if (open->is_def) {
                 if (kw != "FIELD") fail(lineno, "expected \"field NAME TYPE\" or \"end\", found \"" + w[0] + "\"");
-                if (w.size() < 3) fail(lineno, "usage: field NAME TYPE [occurs=N] [area=NAME]");
-                FieldSpec f{w[1], 0, 0, -1, "", lineno};
+                if (w.size() < 3) fail(lineno, "usage: field NAME TYPE [occurs=N] [area=NAME] [history]");
+                FieldSpec f{w[1], 0, 0, -1, "", lineno, false};
                 if (f.name.size() > size_t(kMaxShortName) || f.name.find('[') != std::string::npos ||
                     f.name.find('=') != std::string::npos || !valid_name_chars(f.name))
                     fail(lineno, "field name \"" + f.name + "\" must have 1 to 24 characters and no '[' or '='");
@@ -193,6 +194,10 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                 if (f.type >= 1) f.cap = f.type;
                 else if (type_is_vartext(f.type) && f.cap == 0) f.cap = kMaxTextLen;
                 for (size_t k = 3; k < w.size(); ++k) {
+                    if (upper(w[k]) == "HISTORY") {
+                        f.history = true;
+                        continue;
+                    }
                     size_t eq = w[k].find('=');
                     std::string key = upper(w[k].substr(0, eq));
                     if (eq == std::string::npos) fail(lineno, "unexpected \"" + w[k] + "\"");
@@ -201,6 +206,8 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                     else if (key == "AREA" && !val.empty()) f.area = upper(val);
                     else fail(lineno, "unknown option \"" + w[k] + "\"");
                 }
+                if (f.history && (f.occurs >= 0 || !f.area.empty()))
+                    fail(lineno, "field " + f.name + " is in a repeat area and cannot keep history");
                 for (const FieldSpec& g : open->fields)
                     if (upper(g.name) == upper(f.name))
                         fail(lineno, "field " + f.name + " is already defined at line " + std::to_string(g.line));
@@ -272,6 +279,7 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                 fd.name = f.name;
                 fd.type = f.type;
                 fd.cap = f.cap;
+                fd.history = f.history;
                 std::string key = upper(f.name);
                 auto t = im.tag_by_name.find(key);
                 if (t == im.tag_by_name.end()) {

@@ -28,6 +28,16 @@ constexpr StatusRow kStatusTexts[] = {
     {kNoTarget, "Record %d named by the record-pointer value does not exist."},
     {kIdInUse, "Record identifier %d is already in use."},
     {kAreaFull, "Repeat area of record %d cannot grow further."},
+    {kHisNoHistory, "Record %d keeps no history of field tag %d."},
+    {kHisBadTime, "Invalid history time or time range."},
+    {kHisBadStep, "Invalid history step or interval %d (tenths of a second)."},
+    {kHisNoCursor, "Continuation word %d names no open history read."},
+    {kHisBadCount, "History count %d out of range (1..%d)."},
+    {kHisBadItem, "Aggregate item %d cannot go to result list %d."},
+    {kHisNoTime, "History values to write carry no time."},
+    {kHisBadMethod, "Unknown interpolation method %d."},
+    {kHisNoValue, "Record %d has no history value of field tag %d there."},
+    {kStorage, "The data directory could not be written; nothing changed."},
 };
 }  // namespace
 

@@ -1,0 +1,905 @@
+// The history store: series per record and field, raw reads with cursors,
+// interpolation, aggregates, and the history table of the data directory.
+#include "store/history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "store/sqlite_db.h"
+#include "store/store_impl.h"
+
+namespace vq34::store {
+
+// ---- times ------------------------------------------------------------------------
+
+namespace {
+constexpr int64_t kUnixTenthsAt1972 = 630720000;  // 63,072,000 s
+}
+
+HisTime his_from_xts(int32_t ts, int32_t cycle) {
+    if (ts < 0 || ts >= kHisTenthsPerCycle || cycle < 18) return kNoHisTime;
+    HisTime t = HisTime(cycle) * kHisTenthsPerCycle + ts;
+    return t > kHisLastTime ? kNoHisTime : t;
+}
+
+HisTime his_from_unix_us(int64_t us) {
+    int64_t tenths = us >= 0 ? us / 100000 : -((-us + 99999) / 100000);
+    HisTime t = kHisFirstTime + tenths - kUnixTenthsAt1972;
+    return (t < kHisFirstTime || t > kHisLastTime) ? kNoHisTime : t;
+}
+
+void his_to_xts(HisTime t, int32_t* ts, int32_t* cycle) {
+    if (t == kNoHisTime || t < kHisFirstTime || t > kHisLastTime) {
+        *ts = -1;
+        *cycle = 0;
+        return;
+    }
+    *cycle = int32_t(t / kHisTenthsPerCycle);
+    *ts = int32_t(t % kHisTenthsPerCycle);
+}
+
+int64_t his_to_unix_us(HisTime t) { return (t - kHisFirstTime + kUnixTenthsAt1972) * 100000; }
+
+namespace {
+
+// ---- values -------------------------------------------------------------------------
+
+bool type_has_status(int16_t t) { return (t <= -9 && t >= -16) || (t <= -18 && t >= -24); }
+int type_time_part(int16_t t) {
+    if ((t <= -13 && t >= -16) || t == -23) return 1;
+    if ((t <= -18 && t >= -21) || t == -24) return 2;
+    return 0;
+}
+
+// The number a value holds, when its type is a number.
+std::optional<double> numeric(const Value& v) {
+    if (!type_valid(v.type)) return std::nullopt;
+    switch (kind_of(v.type)) {
+    case Kind::Int16: case Kind::Int32: return double(v.i);
+    case Kind::Float: return double(v.f);
+    case Kind::Double: return v.d;
+    default: return std::nullopt;
+    }
+}
+bool type_numeric(int16_t t) {
+    Kind k = kind_of(t);
+    return k == Kind::Int16 || k == Kind::Int32 || k == Kind::Float || k == Kind::Double;
+}
+
+struct Entry {
+    uint16_t status = 0;
+    Value v;
+};
+
+// One series: written values and an optional made range.
+struct Series {
+    std::map<HisTime, Entry> stored;
+    std::optional<HisGenerator> gen;
+    int64_t stored_on_grid = 0;  // written values at the made range's times
+
+    bool on_grid(HisTime t) const {
+        return gen && t >= gen->begin && t <= gen->end && (t - gen->begin) % gen->step == 0;
+    }
+    bool has(HisTime t) const { return stored.count(t) || on_grid(t); }
+    Entry at(HisTime t) const {
+        auto it = stored.find(t);
+        if (it != stored.end()) return it->second;
+        Entry e;
+        double d = 0;
+        uint16_t s = 0;
+        gen->fn(t, &d, &s);
+        e.status = s;
+        e.v.type = -6;
+        e.v.d = d;
+        return e;
+    }
+    // The first time at or after t (after t when strict).
+    bool next(HisTime t, bool strict, HisTime* out) const {
+        bool found = false;
+        auto it = strict ? stored.upper_bound(t) : stored.lower_bound(t);
+        if (it != stored.end()) {
+            *out = it->first;
+            found = true;
+        }
+        if (gen) {
+            HisTime from = strict ? t + 1 : t;
+            HisTime g = gen->begin;
+            if (from > gen->begin) g = gen->begin + ((from - gen->begin + gen->step - 1) / gen->step) * gen->step;
+            if (g <= gen->end && (!found || g < *out)) {
+                *out = g;
+                found = true;
+            }
+        }
+        return found;
+    }
+    // The last time at or before t (before t when strict).
+    bool prev(HisTime t, bool strict, HisTime* out) const {
+        bool found = false;
+        auto it = strict ? stored.lower_bound(t) : stored.upper_bound(t);
+        if (it != stored.begin()) {
+            --it;
+            *out = it->first;
+            found = true;
+        }
+        if (gen) {
+            HisTime to = std::min(strict ? t - 1 : t, gen->end);
+            if (to >= gen->begin) {
+                HisTime g = gen->begin + ((to - gen->begin) / gen->step) * gen->step;
+                if (!found || g > *out) {
+                    *out = g;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+    int64_t count() const {
+        int64_t n = int64_t(stored.size()) - stored_on_grid;
+        if (gen) n += (gen->end - gen->begin) / gen->step + 1;
+        return n;
+    }
+};
+
+uint64_t splitmix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+using Key = std::pair<int32_t, int>;  // record, field number
+
+}  // namespace
+
+// ---- the store --------------------------------------------------------------------
+
+struct HistoryStore::Impl {
+    const Store& recs;
+    mutable std::shared_mutex mu;
+    std::map<Key, Series> series;
+    std::unique_ptr<SqliteDb> db;
+
+    struct Cursor {
+        int32_t recid = 0;
+        std::vector<int32_t> fts;
+        HisTime pos = kNoHisTime;  // time of the last row delivered
+        HisTime to = kNoHisTime;
+        bool backward = false;
+        bool good_only = false;
+        int64_t used_ms = 0;
+    };
+    mutable std::mutex cmu;
+    std::unordered_map<uint32_t, Cursor> cursors;
+    uint32_t next_cursor = 1;
+    std::function<int64_t()> clock;
+
+    explicit Impl(const Store& r) : recs(r) {
+        std::random_device rd;
+        next_cursor = uint32_t(rd()) | 1u;
+    }
+
+    int64_t now_ms() const {
+        if (clock) return clock();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    const Series* find(int32_t recid, int32_t ft) const {
+        auto it = series.find(Key{recid, ft_field(ft)});
+        return it == series.end() ? nullptr : &it->second;
+    }
+
+    // The fields of a read, checked: their native types in *natives.
+    ERRBLOCK check_fields(int32_t recid, const std::vector<HisFieldAsk>& fields, std::vector<int16_t>* natives) const {
+        natives->clear();
+        for (const HisFieldAsk& f : fields) {
+            FieldInfo fi;
+            ERRBLOCK e = recs.history_field(recid, f.ft, &fi);
+            if (e.code) return e;
+            if (!type_valid(f.type)) return eb_make(kBadType, f.type);
+            if (type_is_vartext(f.type) && f.text_size < 1) return eb_make(kTextSize);
+            natives->push_back(fi.type);
+        }
+        return eb_make(kOk);
+    }
+
+    // Rows of native values, gathered under the history lock.
+    struct NativeRows {
+        std::vector<HisTime> times;
+        std::vector<uint16_t> status;
+        std::vector<std::vector<std::optional<Value>>> vals;  // [field][row]
+        std::vector<std::vector<uint16_t>> fstatus;           // [field][row]
+    };
+
+    // The next row time after (before) p across the series.
+    static bool next_row(const std::vector<const Series*>& ss, HisTime p, bool strict, bool backward, HisTime* out) {
+        bool found = false;
+        for (const Series* s : ss) {
+            HisTime t;
+            if (!s || !(backward ? s->prev(p, strict, &t) : s->next(p, strict, &t))) continue;
+            if (!found || (backward ? t > *out : t < *out)) {
+                *out = t;
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // Raw rows from `from` towards `to`; *pos gets the last row's time.
+    void scan(const std::vector<const Series*>& ss, HisTime from, bool strict, HisTime to, bool backward,
+              bool good_only, int limit, NativeRows& rows, bool* more, HisTime* pos) const {
+        const size_t nf = ss.size();
+        rows.vals.assign(nf, {});
+        rows.fstatus.assign(nf, {});
+        HisTime p = from;
+        *more = false;
+        *pos = from;
+        HisTime t;
+        auto beyond = [&](HisTime x) { return to != kNoHisTime && (backward ? x < to : x > to); };
+        while (next_row(ss, p, strict, backward, &t) && !beyond(t)) {
+            p = t;
+            strict = true;
+            uint16_t st = 0;
+            std::vector<std::optional<Value>> vals(nf);
+            std::vector<uint16_t> fst(nf, kHisNone);
+            for (size_t f = 0; f < nf; ++f) {
+                if (ss[f] && ss[f]->has(t)) {
+                    Entry e = ss[f]->at(t);
+                    vals[f] = std::move(e.v);
+                    fst[f] = e.status;
+                }
+                st |= fst[f];
+            }
+            if (good_only && !his_good(st)) continue;
+            if (int(rows.times.size()) == limit) {
+                *more = true;
+                break;
+            }
+            rows.times.push_back(t);
+            rows.status.push_back(st);
+            for (size_t f = 0; f < nf; ++f) {
+                rows.vals[f].push_back(std::move(vals[f]));
+                rows.fstatus[f].push_back(fst[f]);
+            }
+            *pos = t;
+        }
+    }
+
+    // Converts native rows into the asked types (outside the history lock).
+    ERRBLOCK finish(const std::vector<HisFieldAsk>& asks, NativeRows& nr, HisRows& out) const {
+        out.times = std::move(nr.times);
+        out.status = std::move(nr.status);
+        out.values.assign(asks.size(), {});
+        for (size_t f = 0; f < asks.size(); ++f) {
+            const HisFieldAsk& a = asks[f];
+            std::vector<Value> present;
+            for (auto& v : nr.vals[f])
+                if (v) present.push_back(std::move(*v));
+            std::vector<Value> conv;
+            size_t done = 0;
+            ERRBLOCK e = recs.convert_values(present, a.type, a.text_size, conv, &done);
+            if (e.code) return e;
+            std::vector<Value>& col = out.values[f];
+            col.reserve(out.times.size());
+            size_t k = 0;
+            for (size_t r = 0; r < out.times.size(); ++r) {
+                Value v;
+                if (nr.vals[f][r]) v = std::move(conv[k++]);
+                v.type = a.type;
+                if (type_has_status(a.type)) {
+                    v.w[0] = int16_t(nr.fstatus[f][r]);
+                    v.w[1] = 0;
+                }
+                switch (type_time_part(a.type)) {
+                case 1: his_to_xts(out.times[r], &v.t[0], &v.t[1]); break;
+                case 2: {
+                    int64_t us = his_to_unix_us(out.times[r]);
+                    if (us / 1000000 > INT32_MAX) {
+                        v.t[0] = v.t[1] = 0;
+                    } else {
+                        v.t[0] = int32_t(us / 1000000);
+                        v.t[1] = int32_t(us % 1000000);
+                    }
+                    break;
+                }
+                default: break;
+                }
+                col.push_back(std::move(v));
+            }
+        }
+        return eb_make(kOk);
+    }
+
+    uint32_t open_cursor(Cursor c) {
+        std::lock_guard lk(cmu);
+        const int64_t now = now_ms();
+        for (auto it = cursors.begin(); it != cursors.end();)
+            it = now - it->second.used_ms > kCursorIdleMs ? cursors.erase(it) : std::next(it);
+        if (cursors.size() >= kMaxCursors) {
+            auto oldest = std::min_element(cursors.begin(), cursors.end(),
+                                           [](const auto& a, const auto& b) { return a.second.used_ms < b.second.used_ms; });
+            cursors.erase(oldest);
+        }
+        uint32_t id = next_cursor++;
+        if (id == 0) id = next_cursor++;
+        c.used_ms = now;
+        cursors[id] = std::move(c);
+        return id;
+    }
+
+    // One interpolated point of one series (under the history lock).
+    static void point(const Series* s, HisTime t, HisMethod m, bool numeric_field, std::optional<Value>* v,
+                      uint16_t* st) {
+        *st = kHisNone;
+        v->reset();
+        if (!s) return;
+        HisTime pt;
+        if (!s->prev(t, false, &pt)) return;
+        Entry p = s->at(pt);
+        if (pt == t || m == HisMethod::Stepped || !numeric_field) {
+            *v = std::move(p.v);
+            *st = p.status;
+            return;
+        }
+        HisTime nt;
+        if (!s->next(t, true, &nt)) return;
+        Entry n = s->at(nt);
+        std::optional<double> a = numeric(p.v), b = numeric(n.v);
+        if (!a || !b) return;
+        Value r;
+        r.type = -6;
+        r.d = *a + (*b - *a) * double(t - pt) / double(nt - pt);
+        *v = r;
+        *st = (his_good(p.status) && his_good(n.status)) ? 0 : uint16_t(kHisBad | ((p.status | n.status) & 0x7FFF));
+    }
+};
+
+HistoryStore::HistoryStore(const Store& records) : impl_(std::make_unique<Impl>(records)) {}
+HistoryStore::~HistoryStore() = default;
+
+void HistoryStore::set_clock(std::function<int64_t()> now_ms) {
+    std::lock_guard lk(impl_->cmu);
+    impl_->clock = std::move(now_ms);
+}
+
+size_t HistoryStore::open_cursors() const {
+    std::lock_guard lk(impl_->cmu);
+    return impl_->cursors.size();
+}
+
+// ---- writes -------------------------------------------------------------------------
+
+ERRBLOCK HistoryStore::write(int32_t recid, int32_t ft, std::vector<HisValue> values, bool insert_only,
+                             HisWriteCounts* counts) {
+    std::vector<FieldValues> f(1);
+    f[0].ft = ft;
+    f[0].values = std::move(values);
+    return write_fields(recid, std::move(f), insert_only, counts);
+}
+
+ERRBLOCK HistoryStore::write_fields(int32_t recid, std::vector<FieldValues> fields, bool insert_only,
+                                    HisWriteCounts* counts) {
+    Impl& im = *impl_;
+    HisWriteCounts c;
+    if (counts) *counts = c;
+    // Check and convert outside the history lock.
+    for (FieldValues& fv : fields) {
+        FieldInfo fi;
+        ERRBLOCK e = im.recs.history_field(recid, fv.ft, &fi);
+        if (e.code) return e;
+        std::vector<Value> vals;
+        vals.reserve(fv.values.size());
+        for (const HisValue& hv : fv.values) {
+            if (hv.t == kNoHisTime || hv.t < kHisFirstTime || hv.t > kHisLastTime) return eb_make(kHisBadTime);
+            vals.push_back(hv.v);
+        }
+        size_t done = 0;
+        e = im.recs.to_field_type(recid, fv.ft, vals, &done);
+        if (e.code) return e;
+        for (size_t k = 0; k < vals.size(); ++k) fv.values[k].v = std::move(vals[k]);
+    }
+    std::unique_lock lk(im.mu);
+    // What the call changes, in order (a later value at the same time wins).
+    struct Change {
+        Key key;
+        HisTime t;
+        Entry e;
+        bool fresh;  // a new time in the series
+    };
+    std::vector<Change> plan;
+    std::map<std::pair<Key, HisTime>, size_t> planned;
+    for (FieldValues& fv : fields) {
+        Key key{recid, ft_field(fv.ft)};
+        auto sit = im.series.find(key);
+        const Series* s = sit == im.series.end() ? nullptr : &sit->second;
+        for (HisValue& hv : fv.values) {
+            auto pk = std::make_pair(key, hv.t);
+            auto pit = planned.find(pk);
+            bool exists = pit != planned.end() || (s && s->has(hv.t));
+            if (insert_only && exists) {
+                ++c.skipped;
+                continue;
+            }
+            if (exists) ++c.replaced;
+            else ++c.added;
+            Entry e{hv.status, std::move(hv.v)};
+            if (pit != planned.end()) {
+                plan[pit->second].e = std::move(e);
+            } else {
+                planned[pk] = plan.size();
+                plan.push_back(Change{key, hv.t, std::move(e), !(s && s->stored.count(hv.t))});
+            }
+        }
+    }
+    if (im.db && !plan.empty()) {
+        bool ok = im.db->begin();
+        if (ok) {
+            Stmt ins(*im.db, "INSERT OR REPLACE INTO history(recid, fno, t, status, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+            for (const Change& ch : plan) {
+                BlobWriter w;
+                put_value(w, ch.e.v);
+                ok = ins.bind(1, ch.key.first).bind(2, ch.key.second).bind(3, ch.t).bind(4, ch.e.status)
+                         .bind(5, w.out, true)
+                         .run();
+                if (!ok) break;
+            }
+        }
+        if (ok) ok = im.db->commit();
+        if (!ok) {
+            im.db->rollback();
+            return eb_make(kStorage);
+        }
+    }
+    for (Change& ch : plan) {
+        Series& s = im.series[ch.key];
+        if (ch.fresh && s.on_grid(ch.t)) ++s.stored_on_grid;
+        s.stored[ch.t] = std::move(ch.e);
+    }
+    if (counts) *counts = c;
+    return eb_make(kOk);
+}
+
+// ---- raw reads ------------------------------------------------------------------------
+
+ERRBLOCK HistoryStore::read_raw(const HisRawQuery& q, HisRows& out) {
+    Impl& im = *impl_;
+    out = HisRows{};
+    if (q.limit < 1 || q.limit > kHisMaxLimit) return eb_make(kHisBadCount, q.limit, kHisMaxLimit);
+    if (int64_t(q.limit) * int64_t(q.fields.size()) > kHisMaxValues)
+        return eb_make(kHisBadCount, q.limit, int32_t(kHisMaxValues / std::max<size_t>(q.fields.size(), 1)));
+    std::vector<int16_t> natives;
+    ERRBLOCK e = im.check_fields(q.recid, q.fields, &natives);
+    if (e.code) return e;
+    if (q.from == kNoHisTime || (q.to != kNoHisTime && (q.backward ? q.to > q.from : q.to < q.from)))
+        return eb_make(kHisBadTime);
+    Impl::NativeRows rows;
+    bool more = false;
+    HisTime pos = q.from;
+    {
+        std::shared_lock lk(im.mu);
+        std::vector<const Series*> ss;
+        for (const HisFieldAsk& f : q.fields) ss.push_back(im.find(q.recid, f.ft));
+        im.scan(ss, q.from, q.exclusive, q.to, q.backward, q.good_only, q.limit, rows, &more, &pos);
+    }
+    e = im.finish(q.fields, rows, out);
+    if (e.code) {
+        out = HisRows{};
+        return e;
+    }
+    out.more = more;
+    if (more && q.want_cursor) {
+        Impl::Cursor c;
+        c.recid = q.recid;
+        for (const HisFieldAsk& f : q.fields) c.fts.push_back(ft_make(ft_field(f.ft), 0));
+        c.pos = pos;
+        c.to = q.to;
+        c.backward = q.backward;
+        c.good_only = q.good_only;
+        out.cursor = im.open_cursor(std::move(c));
+    }
+    return eb_make(kOk);
+}
+
+ERRBLOCK HistoryStore::read_more(uint32_t cursor, int32_t recid, const std::vector<HisFieldAsk>& fields, int limit,
+                                 HisRows& out) {
+    Impl& im = *impl_;
+    out = HisRows{};
+    Impl::Cursor c;
+    {
+        std::lock_guard lk(im.cmu);
+        auto it = im.cursors.find(cursor);
+        if (it != im.cursors.end() && im.now_ms() - it->second.used_ms > kCursorIdleMs) {
+            im.cursors.erase(it);
+            it = im.cursors.end();
+        }
+        if (it == im.cursors.end() || it->second.recid != recid || it->second.fts.size() != fields.size())
+            return eb_make(kHisNoCursor, int32_t(cursor));
+        for (size_t k = 0; k < fields.size(); ++k)
+            if (it->second.fts[k] != ft_make(ft_field(fields[k].ft), 0)) return eb_make(kHisNoCursor, int32_t(cursor));
+        c = it->second;
+    }
+    if (limit < 1 || limit > kHisMaxLimit) return eb_make(kHisBadCount, limit, kHisMaxLimit);
+    if (int64_t(limit) * int64_t(fields.size()) > kHisMaxValues)
+        return eb_make(kHisBadCount, limit, int32_t(kHisMaxValues / std::max<size_t>(fields.size(), 1)));
+    std::vector<int16_t> natives;
+    ERRBLOCK e = im.check_fields(recid, fields, &natives);
+    if (e.code) return e;
+    Impl::NativeRows rows;
+    bool more = false;
+    HisTime pos = c.pos;
+    {
+        std::shared_lock lk(im.mu);
+        std::vector<const Series*> ss;
+        for (const HisFieldAsk& f : fields) ss.push_back(im.find(recid, f.ft));
+        im.scan(ss, c.pos, true, c.to, c.backward, c.good_only, limit, rows, &more, &pos);
+    }
+    e = im.finish(fields, rows, out);
+    if (e.code) {
+        out = HisRows{};
+        return e;  // the cursor stays where it was
+    }
+    out.more = more;
+    std::lock_guard lk(im.cmu);
+    auto it = im.cursors.find(cursor);
+    if (it == im.cursors.end()) return eb_make(kHisNoCursor, int32_t(cursor));  // dropped meanwhile
+    if (more) {
+        it->second.pos = pos;
+        it->second.used_ms = im.now_ms();
+        out.cursor = cursor;
+    } else {
+        im.cursors.erase(it);
+    }
+    return eb_make(kOk);
+}
+
+// ---- interpolation ---------------------------------------------------------------------
+
+ERRBLOCK HistoryStore::interpolate(int32_t recid, const std::vector<HisFieldAsk>& fields, HisTime t1, HisTime t2,
+                                   HisTime step, HisMethod method, int limit, HisRows& out) {
+    Impl& im = *impl_;
+    out = HisRows{};
+    if (method != HisMethod::Linear && method != HisMethod::Stepped) return eb_make(kHisBadMethod, int32_t(method));
+    if (limit < 1 || limit > kHisMaxLimit) return eb_make(kHisBadCount, limit, kHisMaxLimit);
+    if (int64_t(limit) * int64_t(fields.size()) > kHisMaxValues)
+        return eb_make(kHisBadCount, limit, int32_t(kHisMaxValues / std::max<size_t>(fields.size(), 1)));
+    std::vector<int16_t> natives;
+    ERRBLOCK e = im.check_fields(recid, fields, &natives);
+    if (e.code) return e;
+    if (t1 == kNoHisTime || t2 == kNoHisTime || t2 < t1) return eb_make(kHisBadTime);
+    if (step < 1) return eb_make(kHisBadStep, int32_t(std::clamp<HisTime>(step, INT32_MIN, INT32_MAX)));
+    const int64_t points = (t2 - t1) / step + 1;
+    const int n = int(std::min<int64_t>(points, limit));
+    Impl::NativeRows rows;
+    rows.vals.assign(fields.size(), {});
+    rows.fstatus.assign(fields.size(), {});
+    {
+        std::shared_lock lk(im.mu);
+        std::vector<const Series*> ss;
+        for (const HisFieldAsk& f : fields) ss.push_back(im.find(recid, f.ft));
+        for (int k = 0; k < n; ++k) {
+            HisTime t = t1 + HisTime(k) * step;
+            uint16_t st = 0;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                std::optional<Value> v;
+                uint16_t fs = 0;
+                Impl::point(ss[f], t, method, type_numeric(natives[f]), &v, &fs);
+                rows.vals[f].push_back(std::move(v));
+                rows.fstatus[f].push_back(fs);
+                st |= fs;
+            }
+            rows.times.push_back(t);
+            rows.status.push_back(st);
+        }
+    }
+    e = im.finish(fields, rows, out);
+    if (e.code) {
+        out = HisRows{};
+        return e;
+    }
+    out.more = points > n;
+    return eb_make(kOk);
+}
+
+ERRBLOCK HistoryStore::value_at(int32_t recid, const HisFieldAsk& ask, HisTime t, HisMethod method, Value* out,
+                                uint16_t* status) {
+    HisRows rows;
+    ERRBLOCK e = interpolate(recid, {ask}, t, t, 1, method, 1, rows);
+    if (e.code) return e;
+    *out = rows.values[0][0];
+    *status = rows.status[0];
+    return e;
+}
+
+// ---- aggregates ----------------------------------------------------------------------------
+
+ERRBLOCK HistoryStore::aggregate(int32_t recid, int32_t ft, HisTime t1, HisTime t2, HisTime interval,
+                                 HisMethod method, int limit, std::vector<HisAggregate>& out) {
+    Impl& im = *impl_;
+    out.clear();
+    if (method != HisMethod::Linear && method != HisMethod::Stepped) return eb_make(kHisBadMethod, int32_t(method));
+    if (limit < 1 || limit > kHisMaxLimit) return eb_make(kHisBadCount, limit, kHisMaxLimit);
+    FieldInfo fi;
+    ERRBLOCK e = im.recs.history_field(recid, ft, &fi);
+    if (e.code) return e;
+    if (t1 == kNoHisTime || t2 == kNoHisTime || t2 <= t1) return eb_make(kHisBadTime);
+    if (interval < 0) return eb_make(kHisBadStep, int32_t(std::clamp<HisTime>(interval, INT32_MIN, INT32_MAX)));
+    const HisTime len = interval == 0 ? t2 - t1 : interval;
+    const int64_t count = (t2 - t1 + len - 1) / len;
+    const int n = int(std::min<int64_t>(count, limit));
+    const bool num_field = type_numeric(fi.type);
+    std::shared_lock lk(im.mu);
+    const Series* s = im.find(recid, ft);
+    struct Pt {
+        HisTime t;
+        std::optional<double> v;  // a good number
+    };
+    for (int k = 0; k < n; ++k) {
+        HisAggregate a;
+        a.start = t1 + HisTime(k) * len;
+        a.end = std::min(a.start + len, t2);
+        std::vector<Pt> inner;  // values in [start, end)
+        HisTime t;
+        bool strict = false;
+        HisTime p = a.start;
+        while (s && s->next(p, strict, &t) && t < a.end) {
+            Entry en = s->at(t);
+            const bool good = his_good(en.status);
+            std::optional<double> v = good && num_field ? numeric(en.v) : std::nullopt;
+            if (good) {
+                ++a.good;
+                if (a.t_first == kNoHisTime) {
+                    a.t_first = t;
+                    a.first = v.value_or(0);
+                }
+                a.t_last = t;
+                a.last = v.value_or(0);
+                if (v && (a.t_min == kNoHisTime || *v < a.min)) {
+                    a.min = *v;
+                    a.t_min = t;
+                }
+                if (v && (a.t_max == kNoHisTime || *v > a.max)) {
+                    a.max = *v;
+                    a.t_max = t;
+                }
+            } else {
+                ++a.bad;
+            }
+            inner.push_back(Pt{t, v});
+            p = t;
+            strict = true;
+        }
+        // The time-weighted mean over the spans between values.
+        double sum = 0;
+        int64_t covered = 0;
+        if (num_field && s) {
+            std::vector<Pt> seq;
+            HisTime pt;
+            if (s->prev(a.start, true, &pt)) {
+                Entry en = s->at(pt);
+                seq.push_back(Pt{pt, his_good(en.status) ? numeric(en.v) : std::nullopt});
+            }
+            seq.insert(seq.end(), inner.begin(), inner.end());
+            if (method == HisMethod::Stepped) {
+                for (size_t i = 0; i < seq.size(); ++i) {
+                    HisTime from = std::max(seq[i].t, a.start);
+                    HisTime to = i + 1 < seq.size() ? seq[i + 1].t : a.end;
+                    if (to > from && seq[i].v) {
+                        sum += *seq[i].v * double(to - from);
+                        covered += to - from;
+                    }
+                }
+            } else {
+                HisTime nt;
+                if (s->next(a.end, false, &nt)) {
+                    Entry en = s->at(nt);
+                    seq.push_back(Pt{nt, his_good(en.status) ? numeric(en.v) : std::nullopt});
+                }
+                for (size_t i = 0; i + 1 < seq.size(); ++i) {
+                    const Pt& x = seq[i];
+                    const Pt& y = seq[i + 1];
+                    HisTime from = std::max(x.t, a.start), to = std::min(y.t, a.end);
+                    if (to <= from || !x.v || !y.v) continue;
+                    auto at = [&](HisTime tt) { return *x.v + (*y.v - *x.v) * double(tt - x.t) / double(y.t - x.t); };
+                    sum += (at(from) + at(to)) / 2 * double(to - from);
+                    covered += to - from;
+                }
+            }
+        }
+        a.covered = covered;
+        a.mean = covered > 0 ? sum / double(covered) : 0;
+        a.mean_status = covered == 0 ? kHisNone : covered < a.end - a.start ? kHisPartial : 0;
+        a.status = uint16_t((a.good > 0 ? 0 : a.bad > 0 ? kHisBad : kHisNone) | (a.mean_status ? kHisPartial : 0));
+        out.push_back(a);
+    }
+    return eb_make(kOk);
+}
+
+// ---- information ---------------------------------------------------------------------------
+
+ERRBLOCK HistoryStore::find(int32_t recid, int32_t ft, HisTime t, bool after, HisValue* out) {
+    Impl& im = *impl_;
+    ERRBLOCK e = im.recs.history_field(recid, ft, nullptr);
+    if (e.code) return e;
+    if (t == kNoHisTime) return eb_make(kHisBadTime);
+    std::shared_lock lk(im.mu);
+    const Series* s = im.find(recid, ft);
+    HisTime at;
+    if (!s || !(after ? s->next(t, false, &at) : s->prev(t, false, &at))) return eb_make(kHisNoValue, recid, ft);
+    Entry en = s->at(at);
+    out->t = at;
+    out->status = en.status;
+    out->v = std::move(en.v);
+    return e;
+}
+
+ERRBLOCK HistoryStore::info(int32_t recid, int32_t ft, HisInfo* out) {
+    Impl& im = *impl_;
+    *out = HisInfo{};
+    std::vector<int32_t> fts;
+    if (ft == 0) {
+        std::vector<FieldInfo> all;
+        ERRBLOCK e = im.recs.history_fields(recid, all);
+        if (e.code) return e;
+        if (all.empty()) return eb_make(kHisNoHistory, recid, 0);
+        for (const FieldInfo& f : all) fts.push_back(f.ft);
+    } else {
+        ERRBLOCK e = im.recs.history_field(recid, ft, nullptr);
+        if (e.code) return e;
+        fts.push_back(ft);
+    }
+    std::shared_lock lk(im.mu);
+    for (int32_t f : fts) {
+        const Series* s = im.find(recid, f);
+        if (!s) continue;
+        out->count += s->count();
+        HisTime t;
+        if (s->next(kHisFirstTime, false, &t) && (out->first == kNoHisTime || t < out->first)) out->first = t;
+        if (s->prev(kHisLastTime, false, &t) && (out->last == kNoHisTime || t > out->last)) out->last = t;
+    }
+    return eb_make(kOk);
+}
+
+// ---- set-up -----------------------------------------------------------------------------------
+
+void HistoryStore::set_generator(int32_t recid, int32_t ft, HisGenerator g) {
+    std::unique_lock lk(impl_->mu);
+    Series& s = impl_->series[Key{recid, ft_field(ft)}];
+    if (g.step < 1) g.step = 1;
+    g.end = g.begin + ((g.end - g.begin) / g.step) * g.step;
+    s.gen = std::move(g);
+    s.stored_on_grid = 0;
+    for (const auto& [t, e] : s.stored)
+        if (s.on_grid(t)) ++s.stored_on_grid;
+}
+
+void HistoryStore::move_record(int32_t from, int32_t to) {
+    Impl& im = *impl_;
+    std::unique_lock lk(im.mu);
+    if (im.db) {
+        Stmt up(*im.db, "UPDATE history SET recid = ?1 WHERE recid = ?2");
+        up.bind(1, to).bind(2, from).run();
+    }
+    for (auto it = im.series.lower_bound(Key{from, 0}); it != im.series.end() && it->first.first == from;) {
+        im.series[Key{to, it->first.second}] = std::move(it->second);
+        it = im.series.erase(it);
+    }
+}
+
+bool HistoryStore::attach_database(const std::string& path, std::string* err) {
+    Impl& im = *impl_;
+    std::unique_lock lk(im.mu);
+    auto db = std::make_unique<SqliteDb>();
+    std::string why;
+    if (!db->open(path, &why)) {
+        *err = why;
+        return false;
+    }
+    if (!db->exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                  "CREATE TABLE IF NOT EXISTS history(recid INTEGER NOT NULL, fno INTEGER NOT NULL, "
+                  "t INTEGER NOT NULL, status INTEGER NOT NULL, data BLOB NOT NULL, "
+                  "PRIMARY KEY(recid, fno, t)) WITHOUT ROWID;",
+                  &why)) {
+        *err = path + ": " + why;
+        return false;
+    }
+    Stmt q(*db, "SELECT recid, fno, t, status, data FROM history");
+    bool failed = false;
+    im.series.clear();
+    while (q.step(&failed)) {
+        HisTime t = q.col_int(2);
+        std::string blob = q.col_blob(4);
+        BlobReader rd(blob);
+        Entry e;
+        e.status = uint16_t(q.col_int(3));
+        if (t < kHisFirstTime || t > kHisLastTime || !get_value(rd, &e.v) || !rd.done()) {
+            *err = path + ": history value " + std::to_string(q.col_int(0)) + "/" + std::to_string(q.col_int(1)) +
+                   " at " + std::to_string(t) + " cannot be read";
+            im.series.clear();
+            return false;
+        }
+        im.series[Key{int32_t(q.col_int(0)), int(q.col_int(1))}].stored[t] = std::move(e);
+    }
+    if (failed) {
+        *err = path + ": " + db->error();
+        im.series.clear();
+        return false;
+    }
+    im.db = std::move(db);
+    return true;
+}
+
+int64_t HistoryStore::meta(const std::string& key) const {
+    std::shared_lock lk(impl_->mu);
+    if (!impl_->db) return 0;
+    Stmt q(*impl_->db, "SELECT value FROM meta WHERE key = ?1");
+    q.bind(1, key, false);
+    return q.step() ? q.col_int(0) : 0;
+}
+
+bool HistoryStore::set_meta(const std::string& key, int64_t value, std::string* err) {
+    std::unique_lock lk(impl_->mu);
+    if (!impl_->db) return true;
+    Stmt q(*impl_->db, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+    if (!q.bind(1, key, false).bind(2, value).run()) {
+        if (err) *err = impl_->db->error();
+        return false;
+    }
+    return true;
+}
+
+// ---- the demonstration plant ---------------------------------------------------------------
+
+namespace {
+struct Curve {
+    const char* record;
+    double base, daily, drift, noise, phase;
+};
+constexpr Curve kCurves[] = {
+    {"TK101_LEVEL", 11.0, 2.5, 2.0, 0.05, 0.30},
+    {"TK102_LEVEL", 7.5, 1.5, 1.2, 0.04, 0.55},
+    {"TK101_TEMP", 36.0, 3.0, 2.0, 0.20, 0.60},
+    {"P101_FLOW", 140.0, 25.0, 10.0, 3.0, 0.35},
+};
+constexpr HisTime kDay = 864000;
+constexpr double kTwoPi = 6.283185307179586;
+}  // namespace
+
+void demo_history_value(int point, HisTime t, double* value, uint16_t* status) {
+    const Curve& c = kCurves[point];
+    const HisTime since = t - kHisFirstTime;
+    const double tod = double(since % kDay) / double(kDay);
+    const double drift_phase = double(since) / (9.3 * double(kDay));
+    const uint64_t h = splitmix(uint64_t(t) * 4 + uint64_t(point));
+    const double u = double(h >> 11) / 9007199254740992.0;  // [0, 1)
+    *value = c.base + c.daily * std::sin(kTwoPi * (tod - c.phase)) + c.drift * std::sin(kTwoPi * drift_phase + point) +
+             c.noise * (2 * u - 1);
+    // Every fifth day one stretch of 45 to 120 minutes with bad status.
+    const int64_t day = since / kDay;
+    *status = 0;
+    if (day % 5 == point % 5) {
+        const uint64_t d = splitmix(uint64_t(day) * 16 + uint64_t(point) + 1);
+        const int64_t start = 240 + int64_t(d % 960), len = 45 + int64_t((d >> 20) % 76);
+        const int64_t minute = (since % kDay) / 600;
+        if (minute >= start && minute < start + len) *status = kHisBad;
+    }
+}
+
+void add_demo_history(HistoryStore& h, const Store& records, HisTime end) {
+    end -= end % 600;
+    const int32_t ft = records.find_field_tag("IP_VALUE");
+    for (int k = 0; k < int(sizeof kCurves / sizeof kCurves[0]); ++k) {
+        const int32_t recid = records.find_record(kCurves[k].record);
+        if (recid < 0 || ft <= 0 || records.history_field(recid, ft, nullptr).code) continue;
+        HisGenerator g;
+        g.begin = end - 30 * kDay;
+        g.end = end;
+        g.step = 600;
+        g.fn = [k](HisTime t, double* v, uint16_t* s) { demo_history_value(k, t, v, s); };
+        h.set_generator(recid, ft, std::move(g));
+    }
+}
+
+}  // namespace vq34::store

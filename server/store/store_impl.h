@@ -62,6 +62,7 @@ struct Rec {
     std::string sname, lname;
     int32_t def = 0;
     bool is_def = false;
+    bool unusable = false;  // reads and writes refused (kUnusable)
     std::vector<std::vector<Occ>> vals;  // per field, per occurrence
     std::vector<int> area_count;
 };

@@ -1,0 +1,296 @@
+// velquor34d's record lifecycle procedures: create, copy, delete, usable and
+// unusable, identifier and field checks, field definitions, table look-up,
+// and record files (RecLoad, RecordLoad, RecordSave) under the data
+// directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "handlers/data_common.h"
+#include "kernel/log.h"
+#include "proto/data_records.h"
+
+namespace vq34::srv {
+namespace {
+
+std::string name_of(const wire::Bytes& b) { return b.ptr ? std::string(b.ptr, b.count) : std::string(); }
+ERRBLOCK eb_of(int16_t code, int32_t a1 = 0, int32_t a2 = 0) {
+    ERRBLOCK e{};
+    e.code = code;
+    e.arg1 = a1;
+    e.arg2 = a2;
+    return e;
+}
+
+// Opens a record file under the data directory. Refused (kBadPath): an
+// empty or absolute name, a ".." component, and any symbolic link on the
+// way (every component is opened relative to its directory without
+// following links). kNoDataDir without --data. *fd the open file.
+int16_t open_in_data(const std::string& name, bool write, int* fd, int* sys) {
+    *fd = -1;
+    const std::string& dir = data_directory();
+    if (dir.empty()) return store::kNoDataDir;
+    if (name.empty() || name[0] == '/' || name.size() > 1024) return store::kBadPath;
+    std::vector<std::string> parts;
+    size_t p = 0;
+    while (p <= name.size()) {
+        size_t q = name.find('/', p);
+        if (q == std::string::npos) q = name.size();
+        std::string part = name.substr(p, q - p);
+        if (part == "..") return store::kBadPath;
+        if (!part.empty() && part != ".") parts.push_back(part);
+        p = q + 1;
+    }
+    if (parts.empty()) return store::kBadPath;
+    int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        *sys = errno;
+        return store::kFileIo;
+    }
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        int next = ::openat(at, parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int e = errno;
+        ::close(at);
+        if (next < 0) {
+            *sys = e;
+            return e == ELOOP || e == ENOTDIR ? store::kBadPath : store::kFileIo;
+        }
+        at = next;
+    }
+    const int flags = write ? (O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
+                            : (O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int f = ::openat(at, parts.back().c_str(), flags, 0640);
+    const int e = errno;
+    ::close(at);
+    if (f < 0) {
+        *sys = e;
+        return e == ELOOP ? store::kBadPath : store::kFileIo;
+    }
+    struct stat st {};
+    if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(f);
+        *sys = EINVAL;
+        return store::kFileIo;
+    }
+    *fd = f;
+    return store::kOk;
+}
+
+constexpr size_t kMaxRecordFile = 64u << 20;
+
+int32_t load_file(const char* file, int32_t* count) {
+    *count = 0;
+    const std::string name = file ? file : "";
+    int fd = -1, sys = 0;
+    int16_t st = open_in_data(name, false, &fd, &sys);
+    if (st) {
+        log(LogLevel::Warning, "record file %s refused: %s", name.c_str(),
+            st == store::kBadPath ? "outside the data directory" : std::strerror(sys));
+        return st;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+        if (text.size() > kMaxRecordFile) {
+            ::close(fd);
+            return store::kFileIo;
+        }
+    }
+    ::close(fd);
+    std::string why;
+    ERRBLOCK e = db().merge_text(text, name, &why, count);
+    if (e.code == store::kBadFile) {
+        log(LogLevel::Warning, "record file refused: %s", why.c_str());
+        *count = e.arg1;  // the line
+    } else if (e.code) {
+        log(LogLevel::Warning, "record file %s not loaded: %s", name.c_str(), store::status_message(e).c_str());
+    } else {
+        log(LogLevel::Info, "record file %s: %d records loaded", name.c_str(), *count);
+    }
+    return e.code;
+}
+
+template <class A>
+void rec_two(Recorder& rec, const A& a) {
+    rec.num("recid", a.recid);
+    rec.num("other", a.other);
+    rec.text("name", a.name.ptr ? a.name.ptr : "", a.name.ptr ? a.name.count : 0);
+}
+void rec_one(Recorder& rec, const RecArgs& a) { rec.num("recid", a.recid); }
+void rec_tag(Recorder& rec, const TagRecArgs& a) {
+    rec.num("value", a.value);
+    rec.num("recid", a.recid);
+}
+
+template <class P>
+Handler eb_call(ERRBLOCK (*fn)(int32_t)) {
+    return serve<P>([fn](Request&, RecArgs& a, EbResult& r) {
+        r.eb.set(fn(a.recid));
+        return kReply;
+    }, rec_one);
+}
+template <class P>
+Handler yes_no(bool (*fn)(int32_t)) {
+    return serve<P>([fn](Request&, RecArgs& a, YesNoResult& r) {
+        r.yes = fn(a.recid) ? 1 : 0;
+        return kReply;
+    }, rec_one);
+}
+
+Registration g_handlers{{
+    serve<proto::Createrec>([](Request&, CreaterecArgs& a, EbResult& r) {
+        r.eb.set(db().create_record(a.recid, a.other, name_of(a.name)));
+        return kReply;
+    }, rec_two<CreaterecArgs>),
+    serve<proto::Createrecord>([](Request&, CreaterecordArgs& a, EbResult& r) {
+        r.eb.set(db().create_record(a.recid, a.other, name_of(a.name)));
+        return kReply;
+    }, rec_two<CreaterecordArgs>),
+    serve<proto::Copyrec>([](Request&, CopyrecArgs& a, EbResult& r) {
+        r.eb.set(db().copy_record(a.recid, a.other, name_of(a.name)));
+        return kReply;
+    }, rec_two<CopyrecArgs>),
+    serve<proto::Copyrecord>([](Request&, CopyrecordArgs& a, EbResult& r) {
+        r.eb.set(db().copy_record(a.recid, a.other, name_of(a.name)));
+        return kReply;
+    }, rec_two<CopyrecordArgs>),
+    eb_call<proto::Deletrec>([](int32_t id) { return db().delete_record(id); }),
+    eb_call<proto::Makusabl>([](int32_t id) { return db().set_usable(id, true); }),
+    eb_call<proto::Makunusa>([](int32_t id) { return db().set_usable(id, false); }),
+    eb_call<proto::Chkfree>([](int32_t id) { return db().check_free(id); }),
+    serve<proto::Chkftrec>([](Request&, TagRecArgs& a, EbResult& r) {
+        r.eb.set(db().check_field(a.recid, a.value));
+        return kReply;
+    }, rec_tag),
+    serve<proto::Chkftdef>([](Request&, TagRecArgs& a, EbResult& r) {
+        r.eb.set(db().check_definition_field(a.recid, a.value));
+        return kReply;
+    }, rec_tag),
+    yes_no<proto::Validfre>([](int32_t id) { return db().check_free(id).code == 0; }),
+    yes_no<proto::Validrec>([](int32_t id) { return db().record_exists(id); }),
+    yes_no<proto::Validusa>([](int32_t id) { return db().record_usable(id); }),
+    yes_no<proto::Validdef>([](int32_t id) { return db().is_definition(id); }),
+    serve<proto::Valftrec>([](Request&, TagRecArgs& a, YesNoResult& r) {
+        r.yes = db().check_field(a.recid, a.value).code == 0;
+        return kReply;
+    }, rec_tag),
+    serve<proto::Valftdef>([](Request&, TagRecArgs& a, YesNoResult& r) {
+        r.yes = db().check_definition_field(a.recid, a.value).code == 0;
+        return kReply;
+    }, rec_tag),
+    // VALDFREC: the record (first) is an instance of the definition (second).
+    serve<proto::Valdfrec>([](Request&, TagRecArgs& a, YesNoResult& r) {
+        r.yes = db().record_exists(a.value) && db().is_definition(a.recid) && db().definition_of(a.value) == a.recid;
+        return kReply;
+    }, rec_tag),
+    serve<proto::Namszdef>([](Request&, RecArgs& a, NameSizeResult& r) {
+        r.size = db().is_definition(a.recid) ? int16_t(store::kMaxShortName) : 0;
+        return kReply;
+    }, rec_one),
+    serve<proto::Newfldnum>([](Request&, LeadArgs&, LongResult& r) {
+        r.value = db().new_field_number();
+        return kReply;
+    }),
+    serve<proto::Tablookup>([](Request&, TablookupArgs& a, TablookupResult& r) {
+        double y = 0;
+        ERRBLOCK e = a.x.present ? db().table_lookup(a.recid, a.ftx, a.fty, a.x.value, &y) : eb_of(store::kArgRange);
+        r.x = a.x;
+        r.y = a.y;
+        if (!e.code) {
+            if (std::fabs(y) > 3.4e38) e = eb_of(store::kValueRange, -5);
+            else r.y.set(float(y));
+        }
+        r.eb.set(e);
+        return kReply;
+    }, [](Recorder& rec, const TablookupArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("ftx", a.ftx);
+        rec.num("fty", a.fty);
+    }),
+    // The field-definition record: identifiers first (record, definition),
+    // then the field tag, native type, occurrences, text capacity; the
+    // shorts: type, repeat area (1-based, 0 none), history flag. The short
+    // answer is the field's current occurrence count.
+    serve<proto::Fielddefninfo>([](Request&, FieldDefnArgs& a, FieldDefnResult& r) {
+        Store::FieldDefinitionData d;
+        ERRBLOCK e = db().field_definition(a.recid, a.ftag, &d);
+        if (!e.code) {
+            FieldDefinition fd{};
+            fd.l[0] = d.record;
+            fd.l[1] = d.definition;
+            fd.l[5] = d.ft;
+            fd.l[6] = d.type;
+            fd.l[7] = d.occurrences;
+            fd.l[8] = d.capacity;
+            fd.s[0] = d.type;
+            fd.s[1] = d.area;
+            fd.s[2] = d.history ? 1 : 0;
+            r.defn.set(fd);
+            r.value.set(int16_t(d.occurrences));
+        }
+        r.eb.set(e);
+        return kReply;
+    }, [](Recorder& rec, const FieldDefnArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("ftag", a.ftag);
+    }),
+    serve<proto::RecLoad>([](Request&, RecLoadArgs& a, LongResult& r) {
+        int32_t count = 0;
+        r.value = load_file(a.file, &count);
+        return kReply;
+    }, [](Recorder& rec, const RecLoadArgs& a) { rec.text("file", a.file ? a.file : ""); }),
+    // RecordLoad: the value answers the number of records added, or the
+    // line of a malformed file.
+    serve<proto::RecordLoad>([](Request&, RecordLoadArgs& a, StatusValueResult& r) {
+        r.status = load_file(a.file, &r.value);
+        return kReply;
+    }, [](Recorder& rec, const RecordLoadArgs& a) { rec.text("file", a.file ? a.file : ""); }),
+    // RecordSave: the listed records and their definitions; the value
+    // answers the number of records saved.
+    serve<proto::RecordSave>([](Request&, RecordSaveArgs& a, StatusValueResult& r) {
+        const std::string name = a.file ? a.file : "";
+        std::vector<int32_t> ids(a.ids.ptr, a.ids.ptr + a.ids.count);
+        std::string text;
+        ERRBLOCK e = db().save_text(ids, &text);
+        if (e.code) {
+            r.status = e.code;
+            return kReply;
+        }
+        int fd = -1, sys = 0;
+        r.status = open_in_data(name, true, &fd, &sys);
+        if (r.status) {
+            log(LogLevel::Warning, "record file %s refused: %s", name.c_str(),
+                r.status == store::kBadPath ? "outside the data directory" : std::strerror(sys));
+            return kReply;
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        const bool ok = done == text.size() && ::fsync(fd) == 0;
+        ::close(fd);
+        r.status = ok ? 0 : store::kFileIo;
+        r.value = ok ? int32_t(ids.size()) : 0;
+        return kReply;
+    }, [](Recorder& rec, const RecordSaveArgs& a) {
+        rec.text("file", a.file ? a.file : "");
+        rec.list("ids", a.ids.ptr, a.ids.count);
+    }),
+}};
+
+}  // namespace
+}  // namespace vq34::srv

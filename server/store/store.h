@@ -324,6 +324,18 @@ public:
     // of records added.
     ERRBLOCK merge_text(std::string_view text, const std::string& source, std::string* why, int32_t* added);
 
+    // ---- text with the field's display format (store_format.cpp) ----
+    // The value of a field as text in the field's display format.
+    ERRBLOCK read_formatted(int32_t recid, int32_t ft, std::string* text) const;
+    // A value (of any data type) as the field would show it.
+    ERRBLOCK format_value(int32_t recid, int32_t ft, const Value& v, std::string* text) const;
+    // Writes the field from a text read with its display format; the
+    // status words are kept, or cleared when `clear_status`.
+    ERRBLOCK write_formatted(int32_t recid, int32_t ft, std::string_view text, bool clear_status);
+    // Reads a text with the field's display format as a 32-bit integer
+    // (nothing is stored).
+    ERRBLOCK parse_formatted(int32_t recid, int32_t ft, std::string_view text, int32_t* out) const;
+
     // ---- persistence (store_persist.cpp) ----
     // Keeps the store in the SQLite database file `path` (created when
     // missing; WAL journal). When the file holds a store, the store is

@@ -256,6 +256,7 @@ ERRBLOCK Store::save_text(const std::vector<int32_t>& ids, std::string* text) co
                 const AreaDef& ad = d.areas[size_t(f.area)];
                 out += " occurs=" + std::to_string(ad.initial) + " area=" + ad.name;
             }
+            if (!f.format.empty()) out += " format=" + f.format;
             if (f.history) out += " history";
             out += "\n";
         }

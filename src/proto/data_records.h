@@ -23,7 +23,9 @@
 //                      long ids[count], long x4                              -> long status, long value
 #pragma once
 
+#include "proto/data_names.h"
 #include "proto/descriptor.h"
+#include "proto/handshake.h"
 #include "proto/record.h"
 #include "proto/wire_util.h"
 
@@ -49,10 +51,7 @@ VQ34_RECORD(TagRecArgs, xdr_TagRecArgs, VQ34_TAG_REC_ARGS)
 VQ34_RECORD(YesNoResult, xdr_YesNoResult, VQ34_YES_NO_RESULT)
 #define VQ34_NAMSZ_RESULT(M) M(short, size)
 VQ34_RECORD(NameSizeResult, xdr_NameSizeResult, VQ34_NAMSZ_RESULT)
-#define VQ34_LEAD_ARGS(M) M(lead, lead)
-VQ34_RECORD(LeadArgs, xdr_LeadArgs, VQ34_LEAD_ARGS)
-#define VQ34_LONG_RESULT(M) M(long, value)
-VQ34_RECORD(LongResult, xdr_LongResult, VQ34_LONG_RESULT)
+// LeadArgs (proto/handshake.h) and LongResult (proto/data_names.h) serve 197, 282.
 #define VQ34_RECLOAD_ARGS(M) M(lead, lead) M(long, mode) M(text, file)
 VQ34_RECORD(RecLoadArgs, xdr_RecLoadArgs, VQ34_RECLOAD_ARGS)
 #define VQ34_RECORDLOAD_ARGS(M) M(lead, lead) M(long, mode) M(text, file) M(long, value) M(long, option) M(ulong, flags)

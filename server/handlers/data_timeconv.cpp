@@ -266,14 +266,16 @@ Registration g_handlers{{
         [](Request&, TsArgs& a, DspdtResult& r) {
             XTS x{};
             int64_t us = 0;
-            dspdt_of(ts_to_xts(a.ts, &x) && xts_to_us(x, &us), us, r);
+            const bool valid = ts_to_xts(a.ts, &x) && xts_to_us(x, &us);
+            dspdt_of(valid, us, r);
             return kReply;
         },
         [](Recorder& rec, const TsArgs& a) { rec.num("ts", a.ts); }),
     serve<proto::Xts2dspdt>(
         [](Request&, XtsArgs& a, DspdtResult& r) {
             int64_t us = 0;
-            dspdt_of(xts_to_us(XTS{a.ts, a.cycle}, &us), us, r);
+            const bool valid = xts_to_us(XTS{a.ts, a.cycle}, &us);
+            dspdt_of(valid, us, r);
             return kReply;
         },
         [](Recorder& rec, const XtsArgs& a) {

@@ -184,6 +184,10 @@ ERRBLOCK Store::table_lookup(int32_t id, int32_t ftx, int32_t fty, double x, dou
     ERRBLOCK e = im.locate_field(id, ftx, &r, &fx);
     if (!e.code) e = im.locate_field(id, fty, &r, &fy);
     if (e.code) return e;
+    // A table is a pair of repeated fields.
+    const Def& d = *im.def_of(*r);
+    if (d.fields[size_t(fx)].area < 0) return eb_make(kNotRepeated, id, ftx);
+    if (d.fields[size_t(fy)].area < 0) return eb_make(kNotRepeated, id, fty);
     const int n = std::min(im.occ_count(*r, fx), im.occ_count(*r, fy));
     std::vector<std::pair<double, double>> pts;
     for (int k = 1; k <= n; ++k) {

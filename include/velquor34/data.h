@@ -289,8 +289,10 @@ VQ34_API void TABLOOKUP(float* x, int32_t recid, int32_t ftx, int32_t fty, float
    identifiers (the record, its definition record; the others 0), each above
    0 given the server index whatever the outcome; word 5 the field tag, 6
    the native type, 7 the occurrence count, 8 the text capacity; short 0 the
-   type, 1 the repeat area (1-based, 0 none), 2 history kept. *value gets
-   the occurrence count. */
+   type, 1 the repeat area (1-based, 0 none), 2 history kept, 3 the display
+   format (0 none, 1 fixed point, 2 whole number, 3 time of day, 4 date),
+   4 its width, 5 its decimals or date format. *value gets the occurrence
+   count. */
 VQ34_API void FIELDDEFNINFO(int32_t recid, int32_t ftag, int32_t option, void* definition, int16_t* value,
                             ERRBLOCK* eb);
 /* Record files of the default server (RecordSave: of the records' server),

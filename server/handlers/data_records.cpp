@@ -85,6 +85,26 @@ int16_t open_in_data(const std::string& name, bool write, int* fd, int* sys) {
 
 constexpr size_t kMaxRecordFile = 64u << 20;
 
+// A display format as three words: kind, width, decimals (or date format).
+void format_words(const std::string& f, int16_t* w) {
+    w[0] = w[1] = w[2] = 0;
+    if (f.empty()) return;
+    if (f.rfind("time", 0) == 0) {
+        w[0] = 3;
+        w[1] = int16_t(std::atoi(f.c_str() + 4));
+    } else if (f.rfind("date", 0) == 0) {
+        w[0] = 4;
+        w[2] = int16_t(std::atoi(f.c_str() + 4));
+    } else if (size_t dot = f.find('.'); dot != std::string::npos) {
+        w[0] = 1;
+        w[1] = int16_t(std::atoi(f.c_str()));
+        w[2] = int16_t(std::atoi(f.c_str() + dot + 1));
+    } else {
+        w[0] = 2;
+        w[1] = int16_t(std::atoi(f.c_str()));
+    }
+}
+
 int32_t load_file(const char* file, int32_t* count) {
     *count = 0;
     const std::string name = file ? file : "";
@@ -147,6 +167,19 @@ Handler yes_no(bool (*fn)(int32_t)) {
         return kReply;
     }, rec_one);
 }
+
+// Texts of the lifecycle and record-file statuses (r_errmess).
+StatusTextRegistration g_texts{{
+    {store::kUnusable, store::status_text(store::kUnusable)},
+    {store::kNameTaken, store::status_text(store::kNameTaken)},
+    {store::kRecordInUse, store::status_text(store::kRecordInUse)},
+    {store::kBadName, store::status_text(store::kBadName)},
+    {store::kBadPath, store::status_text(store::kBadPath)},
+    {store::kNoDataDir, store::status_text(store::kNoDataDir)},
+    {store::kBadFile, store::status_text(store::kBadFile)},
+    {store::kFileIo, store::status_text(store::kFileIo)},
+    {store::kNoTable, store::status_text(store::kNoTable)},
+}};
 
 Registration g_handlers{{
     serve<proto::Createrec>([](Request&, CreaterecArgs& a, EbResult& r) {
@@ -220,8 +253,10 @@ Registration g_handlers{{
     }),
     // The field-definition record: identifiers first (record, definition),
     // then the field tag, native type, occurrences, text capacity; the
-    // shorts: type, repeat area (1-based, 0 none), history flag. The short
-    // answer is the field's current occurrence count.
+    // shorts: type, repeat area (1-based, 0 none), history flag, display
+    // format (0 none, 1 W.D, 2 W, 3 timeW, 4 dateN), its width (W) and its
+    // decimals or date format. The short answer is the field's current
+    // occurrence count.
     serve<proto::Fielddefninfo>([](Request&, FieldDefnArgs& a, FieldDefnResult& r) {
         Store::FieldDefinitionData d;
         ERRBLOCK e = db().field_definition(a.recid, a.ftag, &d);
@@ -236,6 +271,7 @@ Registration g_handlers{{
             fd.s[0] = d.type;
             fd.s[1] = d.area;
             fd.s[2] = d.history ? 1 : 0;
+            format_words(d.format, &fd.s[3]);
             r.defn.set(fd);
             r.value.set(int16_t(d.occurrences));
         }

@@ -309,6 +309,7 @@ public:
         int32_t capacity = 0;
         int16_t area = 0;  // repeat area, 1-based; 0 none
         bool history = false;
+        std::string format;  // display format; empty: none
     };
     ERRBLOCK field_definition(int32_t id, int32_t ft, FieldDefinitionData* out) const;
     // The records (and the definitions they use) as a database-file text.

@@ -230,6 +230,7 @@ ERRBLOCK Store::field_definition(int32_t id, int32_t ft, FieldDefinitionData* ou
     out->capacity = fd.cap;
     out->area = int16_t(fd.area + 1);
     out->history = fd.history;
+    out->format = fd.format;
     return eb_make(kOk);
 }
 
@@ -275,7 +276,11 @@ ERRBLOCK Store::save_text(const std::vector<int32_t>& ids, std::string* text) co
         for (size_t f = 0; f < d.fields.size(); ++f) {
             const FieldDef& fd = d.fields[f];
             const Kind k = kind_of(fd.type);
-            const int count = std::min(im.occ_count(r, int(f)), int(r.vals[f].size()));
+            int count = std::min(im.occ_count(r, int(f)), int(r.vals[f].size()));
+            // The file format gives an area its initial count only: a record
+            // that has grown past it cannot be saved without losing values.
+            if (fd.area >= 0 && count > d.areas[size_t(fd.area)].initial)
+                return eb_make(kOccRange, id, d.areas[size_t(fd.area)].initial + 1);
             for (int o = 1; o <= count; ++o) {
                 const Cell& c = r.vals[f][size_t(o - 1)].v;
                 if ((k == Kind::RecId || k == Kind::RecFt) && c.i != 0 && !saved.count(int32_t(c.i)))

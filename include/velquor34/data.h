@@ -295,6 +295,31 @@ VQ34_API void TABLOOKUP(float* x, int32_t recid, int32_t ftx, int32_t fty, float
    count. */
 VQ34_API void FIELDDEFNINFO(int32_t recid, int32_t ftag, int32_t option, void* definition, int16_t* value,
                             ERRBLOCK* eb);
+/* Native data types of the fields of `count` record/field pairs, which must
+   be on one server (else ebs[0] gets -1003 with arg1 the first pair's index
+   and arg2 the other, and nothing is sent). Every entry gets its own error
+   block (-4, -7, or -1001/-1002 with the server index when the call cannot
+   be made). Result 0, or the code of a failed call. */
+VQ34_API int32_t GETDATATYPES(int32_t count, const DA_RECID_PAIR* pairs, int16_t* types, ERRBLOCK* ebs);
+/* FIELDDEFNINFO for `count` pairs on one server: `definitions` holds count
+   records of 120 bytes, `shorts` and `ebs` one entry per pair (`values`,
+   one per pair, are sent along). Pairs on several servers: every block
+   -1003; an entry the server does not fill keeps -71. Nothing for a count
+   below 1. */
+VQ34_API void MFIELDDEFNINFO(int32_t count, const DA_RECID_PAIR* pairs, const int32_t* values, void* definitions,
+                             int16_t* shorts, ERRBLOCK* ebs);
+/* Field information: data type, occurrence count, text capacity; repeated,
+   keeps history, has a display format, is a text type (1 yes, 0 no). Any
+   output may be null. */
+VQ34_API ERRBLOCK* FLDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* occurrences, int16_t* capacity,
+                           uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
+VQ34_API ERRBLOCK* FIELDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* occurrences, int16_t* capacity,
+                             uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
+/* The field at position `value` (1-based) of the record's definition: its
+   tag into *ftag and its data type into *type (both 0 when there is none).
+   Result 0; 1 when the remote call failed (outputs 0); 2 (server down) or
+   3 (no such server) without a call. */
+VQ34_API int32_t FLDFT(int32_t recid, int32_t value, int32_t* ftag, int32_t* type);
 /* Record files of the default server (RecordSave: of the records' server),
    named relative to its data directory (velquor34d --data DIR); names with
    "..", absolute names and names through symbolic links are refused (-64),

@@ -141,6 +141,45 @@ int32_t load_file(const char* file, int32_t* count) {
     return e.code;
 }
 
+// The field-definition record of one field (see FIELDDEFNINFO below).
+ERRBLOCK field_definition(int32_t recid, int32_t ftag, FieldDefinition* fd, int16_t* occurrences) {
+    Store::FieldDefinitionData d;
+    ERRBLOCK e = db().field_definition(recid, ftag, &d);
+    *fd = FieldDefinition{};
+    if (e.code) return e;
+    fd->l[0] = d.record;
+    fd->l[1] = d.definition;
+    fd->l[5] = d.ft;
+    fd->l[6] = d.type;
+    fd->l[7] = d.occurrences;
+    fd->l[8] = d.capacity;
+    fd->s[0] = d.type;
+    fd->s[1] = d.area;
+    fd->s[2] = d.history ? 1 : 0;
+    format_words(d.format, &fd->s[3]);
+    *occurrences = int16_t(d.occurrences);
+    return e;
+}
+
+// Allocates the arrays of a multi-pair answer of n entries.
+bool alloc_answer(PairsResult& r, size_t n, bool defs) {
+    const size_t m = n ? n : 1;
+    r.count = uint32_t(n);
+    if (defs) r.defs = static_cast<FieldDefinition*>(std::calloc(m, sizeof(FieldDefinition)));
+    r.values = static_cast<int16_t*>(std::calloc(m, sizeof(int16_t)));
+    r.ebs = static_cast<ERRBLOCK*>(std::calloc(m, sizeof(ERRBLOCK)));
+    return (!defs || r.defs) && r.values && r.ebs;
+}
+
+void rec_pairs(Recorder& rec, const PairsArgs& a) {
+    std::vector<int32_t> flat;
+    for (u_int k = 0; k < a.pairs.count; ++k) {
+        flat.push_back(a.pairs.ptr[k].recid);
+        flat.push_back(a.pairs.ptr[k].tag);
+    }
+    rec.list("pairs", flat.data(), flat.size());
+}
+
 template <class A>
 void rec_two(Recorder& rec, const A& a) {
     rec.num("recid", a.recid);
@@ -166,6 +205,26 @@ Handler yes_no(bool (*fn)(int32_t)) {
         r.yes = fn(a.recid) ? 1 : 0;
         return kReply;
     }, rec_one);
+}
+
+Outcome fldinfo(FldinfoArgs& a, FldinfoResult& r) {
+    Store::FieldDefinitionData d;
+    ERRBLOCK e = db().field_definition(a.recid, a.ftag, &d);
+    if (!e.code) {
+        r.s[0].set(d.type);
+        r.s[1].set(int16_t(d.occurrences));
+        r.s[2].set(int16_t(d.capacity));
+        r.c[0].set(d.area > 0 ? 1 : 0);
+        r.c[1].set(d.history ? 1 : 0);
+        r.c[2].set(d.format.empty() ? 0 : 1);
+        r.c[3].set(store::type_is_text(d.type) ? 1 : 0);
+    }
+    r.eb.set(e);
+    return kReply;
+}
+void rec_fldinfo(Recorder& rec, const FldinfoArgs& a) {
+    rec.num("recid", a.recid);
+    rec.num("ftag", a.ftag);
 }
 
 // Texts of the lifecycle and record-file statuses (r_errmess).
@@ -258,28 +317,53 @@ Registration g_handlers{{
     // decimals or date format. The short answer is the field's current
     // occurrence count.
     serve<proto::Fielddefninfo>([](Request&, FieldDefnArgs& a, FieldDefnResult& r) {
-        Store::FieldDefinitionData d;
-        ERRBLOCK e = db().field_definition(a.recid, a.ftag, &d);
+        FieldDefinition fd{};
+        int16_t occurrences = 0;
+        ERRBLOCK e = field_definition(a.recid, a.ftag, &fd, &occurrences);
         if (!e.code) {
-            FieldDefinition fd{};
-            fd.l[0] = d.record;
-            fd.l[1] = d.definition;
-            fd.l[5] = d.ft;
-            fd.l[6] = d.type;
-            fd.l[7] = d.occurrences;
-            fd.l[8] = d.capacity;
-            fd.s[0] = d.type;
-            fd.s[1] = d.area;
-            fd.s[2] = d.history ? 1 : 0;
-            format_words(d.format, &fd.s[3]);
             r.defn.set(fd);
-            r.value.set(int16_t(d.occurrences));
+            r.value.set(occurrences);
         }
         r.eb.set(e);
         return kReply;
     }, [](Recorder& rec, const FieldDefnArgs& a) {
         rec.num("recid", a.recid);
         rec.num("ftag", a.ftag);
+    }),
+    // GETDATATYPES: the native data type of each pair's field.
+    serve<proto::Getdatatypes>([](Request&, PairsArgs& a, PairsResult& r) {
+        if (!alloc_answer(r, a.pairs.count, false)) return kSystemError;
+        for (u_int k = 0; k < a.pairs.count; ++k) {
+            Store::FieldDefinitionData d;
+            r.ebs[k] = db().field_definition(a.pairs.ptr[k].recid, a.pairs.ptr[k].tag, &d);
+            r.values[k] = r.ebs[k].code ? 0 : d.type;
+        }
+        return kReply;
+    }, rec_pairs),
+    serve<proto::Mfielddefninfo>([](Request&, PairsArgs& a, PairsResult& r) {
+        if (!alloc_answer(r, a.pairs.count, true)) return kSystemError;
+        for (u_int k = 0; k < a.pairs.count; ++k)
+            r.ebs[k] = field_definition(a.pairs.ptr[k].recid, a.pairs.ptr[k].tag, &r.defs[k], &r.values[k]);
+        return kReply;
+    }, rec_pairs),
+    // FLDINFO, FIELDINFO: type, occurrence count, text capacity; repeated,
+    // keeps history, has a display format, is a text type.
+    serve<proto::Fldinfo>([](Request&, FldinfoArgs& a, FldinfoResult& r) { return fldinfo(a, r); },
+                          rec_fldinfo),
+    serve<proto::Fieldinfo>([](Request&, FldinfoArgs& a, FldinfoResult& r) { return fldinfo(a, r); },
+                            rec_fldinfo),
+    // FLDFT: the field at position `value` (1-based) of the record's
+    // definition: its tag and native type; nothing when there is none.
+    serve<proto::Fldft>([](Request&, FldftArgs& a, FldftResult& r) {
+        std::vector<store::FieldInfo> fields;
+        if (db().fields_of(a.recid, fields).code == 0 && a.value >= 1 && size_t(a.value) <= fields.size()) {
+            r.a.set(fields[size_t(a.value - 1)].ft);
+            r.b.set(fields[size_t(a.value - 1)].type);
+        }
+        return kReply;
+    }, [](Recorder& rec, const FldftArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("value", a.value);
     }),
     serve<proto::RecLoad>([](Request&, RecLoadArgs& a, LongResult& r) {
         int32_t count = 0;

@@ -1,6 +1,7 @@
 // Record lifecycle and definitions: create, copy, delete, usable and
 // unusable, identifier and field checks, field definitions, table look-up,
 // and the record files of the server (RecLoad, RecordLoad, RecordSave).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -325,6 +326,159 @@ VQ34_API void FIELDDEFNINFO(int32_t recid, int32_t ftag, int32_t option, void* d
             }
         }
     });
+}
+
+VQ34_API int32_t GETDATATYPES(int32_t count, const DA_RECID_PAIR* pairs, int16_t* types, ERRBLOCK* ebs) {
+    try {
+        if (count < 1 || !pairs || !types || !ebs) return DA_ARGUMENT_OUT_OF_RANGE;
+        if (count > int32_t(wire::kMaxList)) return DA_ARGUMENT_OUT_OF_RANGE;
+        int16_t index = 0;
+        std::vector<RecidPair> stripped;
+        if (!data::pairs_one_server(pairs, count, &index, &stripped, &ebs[0])) return ebs[0].code;
+        for (int32_t k = 0; k < count; ++k) ebs[k] = ERRBLOCK{};
+        int32_t target = DaEmbedServerIndex(1, index) & ~1;  // only the server index
+        ERRBLOCK local{};
+        if (!frame_enter(&target, &local, nullptr)) {
+            for (int32_t k = 0; k < count; ++k) ebs[k] = ERRBLOCK{local.code, index, 0};
+            return local.code;
+        }
+        PairsArgs a;
+        a.pairs.ptr = stripped.data();
+        a.pairs.count = u_int(count);
+        PairsResult r;
+        if (data::call<proto::Getdatatypes>(a, r)) {
+            const uint32_t n = std::min<uint32_t>(r.count, uint32_t(count));
+            for (uint32_t k = 0; k < n; ++k) {
+                types[k] = r.values[k];
+                ebs[k] = r.ebs[k];
+                r.ebs[k] = ERRBLOCK{};
+            }
+            data::call_end<proto::Getdatatypes>(r);
+        }
+        int32_t status = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if (DaFinishCall(&ebs[k]) != 0) status = ebs[k].code;
+        return status;
+    } catch (...) {
+        return DA_SERVER_DOWN;
+    }
+}
+
+VQ34_API void MFIELDDEFNINFO(int32_t count, const DA_RECID_PAIR* pairs, const int32_t* values, void* definitions,
+                             int16_t* shorts, ERRBLOCK* ebs) {
+    try {
+        if (count < 1 || !pairs || !ebs) return;
+        if (count > int32_t(wire::kMaxList)) {
+            for (int32_t k = 0; k < count; ++k) ebs[k] = ERRBLOCK{DA_ARGUMENT_OUT_OF_RANGE, 0, 0};
+            return;
+        }
+        int16_t index = 0;
+        std::vector<RecidPair> stripped;
+        ERRBLOCK mismatch{};
+        if (!data::pairs_one_server(pairs, count, &index, &stripped, &mismatch)) {
+            for (int32_t k = 0; k < count; ++k) ebs[k] = mismatch;
+            return;
+        }
+        for (int32_t k = 0; k < count; ++k) ebs[k] = ERRBLOCK{-71, 0, 0};
+        int32_t target = DaEmbedServerIndex(1, index) & ~1;  // only the server index
+        ERRBLOCK local{};
+        if (!frame_enter(&target, &local, nullptr)) {
+            for (int32_t k = 0; k < count; ++k) ebs[k] = ERRBLOCK{local.code, index, 0};
+            return;
+        }
+        std::vector<int32_t> vals(size_t(count), 0);
+        if (values) std::copy(values, values + count, vals.begin());
+        PairsArgs a;
+        a.pairs.ptr = stripped.data();
+        a.pairs.count = u_int(count);
+        a.values.ptr = vals.data();
+        a.values.count = u_int(count);
+        PairsResult r;
+        if (data::call<proto::Mfielddefninfo>(a, r)) {
+            const uint32_t n = std::min<uint32_t>(r.count, uint32_t(count));
+            for (uint32_t k = 0; k < n; ++k) {
+                if (definitions)
+                    std::memcpy(static_cast<char*>(definitions) + size_t(k) * sizeof(FieldDefinition), &r.defs[k],
+                                sizeof(FieldDefinition));
+                if (shorts) shorts[k] = r.values[k];
+                ebs[k] = r.ebs[k];
+                r.defs[k] = FieldDefinition{};
+                r.ebs[k] = ERRBLOCK{};
+            }
+            data::call_end<proto::Mfielddefninfo>(r);
+        }
+        if (DaFinishCall(&local) != 0)
+            for (int32_t k = 0; k < count; ++k) ebs[k] = local;
+    } catch (...) {
+    }
+}
+
+}  // extern "C"
+
+namespace {
+// FLDINFO and FIELDINFO: three 16-bit and four 8-bit answers.
+template <class P>
+ERRBLOCK* field_info(int32_t recid, int32_t ftag, int16_t* s1, int16_t* s2, int16_t* s3, uint8_t* c1, uint8_t* c2,
+                     uint8_t* c3, uint8_t* c4, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        if (!frame_enter(&recid, eb, nullptr)) return;
+        FldinfoArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        FldinfoResult r;
+        if (data::call<P>(a, r)) {
+            int16_t* s[3] = {s1, s2, s3};
+            uint8_t* c[4] = {c1, c2, c3, c4};
+            for (int k = 0; k < 3; ++k)
+                if (s[k] && r.s[k].present) *s[k] = r.s[k].value;
+            for (int k = 0; k < 4; ++k)
+                if (c[k] && r.c[k].present) *c[k] = uint8_t(r.c[k].value);
+            data::copy_eb(r.eb, eb);
+            data::call_end<P>(r);
+        }
+        DaFinishCall(eb);
+    });
+    return eb;
+}
+}  // namespace
+
+extern "C" {
+
+VQ34_API ERRBLOCK* FLDINFO(int32_t recid, int32_t ftag, int16_t* s1, int16_t* s2, int16_t* s3, uint8_t* c1,
+                           uint8_t* c2, uint8_t* c3, uint8_t* c4, ERRBLOCK* eb) {
+    return field_info<proto::Fldinfo>(recid, ftag, s1, s2, s3, c1, c2, c3, c4, eb);
+}
+
+VQ34_API ERRBLOCK* FIELDINFO(int32_t recid, int32_t ftag, int16_t* s1, int16_t* s2, int16_t* s3, uint8_t* c1,
+                             uint8_t* c2, uint8_t* c3, uint8_t* c4, ERRBLOCK* eb) {
+    return field_info<proto::Fieldinfo>(recid, ftag, s1, s2, s3, c1, c2, c3, c4, eb);
+}
+
+VQ34_API int32_t FLDFT(int32_t recid, int32_t value, int32_t* a, int32_t* b) {
+    try {
+        if (a) *a = 0;
+        if (b) *b = 0;
+        const int res = DaAcquireServer(&recid);
+        if (res != kAcquireGo) return res;
+        thread_call_outcome().index = frame_server_index(recid);
+        DaClearError();
+        FldftArgs args;
+        args.recid = recid;
+        args.value = value;
+        FldftResult r;
+        int32_t got_a = 0, got_b = 0;
+        if (data::call<proto::Fldft>(args, r)) {
+            got_a = r.a.present ? r.a.value : 0;
+            got_b = r.b.present ? r.b.value : 0;
+            data::call_end<proto::Fldft>(r);
+        }
+        if (thread_last_error() != 0) return 1;
+        if (a) *a = got_a;
+        if (b) *b = got_b;
+        return 0;
+    } catch (...) {
+        return 1;
+    }
 }
 
 VQ34_API int32_t RecLoad(int32_t mode, const char* file) {

@@ -17,6 +17,11 @@
 //   224 r_tablookup    lead, float? x, long rec, long tag x, long tag y, float? y
 //                                                          -> float? x, float? y, ERRBLOCK?
 //   262 r_fielddefninfo lead, long rec, long tag, long    -> definition?, short?, ERRBLOCK?
+//   263 r_getdatatypes  lead, long count, pair[count]          -> long count, short[count], ERRBLOCK[count]
+//   298 r_mfielddefninfo lead, long count, pair[count], long[count]
+//                                   -> long count, definition[count], short[count], ERRBLOCK[count]
+//   162 r_fldinfo, 245 r_fieldinfo  lead, long rec, long tag  -> short? x3, char? x4, ERRBLOCK?
+//   124 r_fldft        lead, long rec, long value                            -> long?, long?
 //   282 r_RecLoad      lead, long mode, string file                          -> long status
 //   283 r_RecordLoad   lead, long mode, string file, long value, long, ulong -> long status, long value
 //   284 r_RecordSave   lead, long mode, string file, long value, long, ulong, long count,
@@ -113,6 +118,39 @@ struct RecordSaveArgs {
 };
 bool_t xdr_RecordSaveArgs(XDR* x, RecordSaveArgs* a);
 
+// 263 and 298: pairs of one server (no server index), counted once; the
+// answers carry the count once, then one array per output.
+struct PairsArgs {
+    int32_t lead = 0;
+    wire::List<RecidPair> pairs;
+    wire::List<int32_t> values;  // 298 only: one per pair (no count of its own)
+};
+bool_t xdr_GetdatatypesArgs(XDR* x, PairsArgs* a);
+bool_t xdr_MfielddefninfoArgs(XDR* x, PairsArgs* a);
+struct PairsResult {
+    uint32_t count = 0;
+    FieldDefinition* defs = nullptr;  // 298 only
+    int16_t* values = nullptr;        // 263: the data types; 298: the short of each entry
+    ERRBLOCK* ebs = nullptr;
+};
+bool_t xdr_GetdatatypesResult(XDR* x, PairsResult* r);
+bool_t xdr_MfielddefninfoResult(XDR* x, PairsResult* r);
+
+// 162, 245: three shorts and four characters, each optional, then ERRBLOCK?.
+#define VQ34_FLDINFO_ARGS(M) M(lead, lead) M(long, recid) M(long, ftag)
+VQ34_RECORD(FldinfoArgs, xdr_FldinfoArgs, VQ34_FLDINFO_ARGS)
+struct FldinfoResult {
+    Opt<int16_t> s[3];
+    Opt<int32_t> c[4];  // characters on the wire
+    Opt<ERRBLOCK> eb;
+};
+bool_t xdr_FldinfoResult(XDR* x, FldinfoResult* r);
+// 124: lead, long record, long value -> long?, long?
+#define VQ34_FLDFT_ARGS(M) M(lead, lead) M(long, recid) M(long, value)
+VQ34_RECORD(FldftArgs, xdr_FldftArgs, VQ34_FLDFT_ARGS)
+#define VQ34_FLDFT_RESULT(M) M(opt_long, a) M(opt_long, b)
+VQ34_RECORD(FldftResult, xdr_FldftResult, VQ34_FLDFT_RESULT)
+
 // ---- descriptors -------------------------------------------------------------
 namespace proto {
 VQ34_PROCEDURE(Createrec, r_createrec, CreaterecArgs, xdr_CreaterecArgs, EbResult, xdr_EbResult);
@@ -142,10 +180,17 @@ VQ34_PROCEDURE(RecordLoad, r_RecordLoad, RecordLoadArgs, xdr_RecordLoadArgs, Sta
                xdr_StatusValueResult);
 VQ34_PROCEDURE(RecordSave, r_RecordSave, RecordSaveArgs, xdr_RecordSaveArgs, StatusValueResult,
                xdr_StatusValueResult);
+VQ34_PROCEDURE(Getdatatypes, r_getdatatypes, PairsArgs, xdr_GetdatatypesArgs, PairsResult, xdr_GetdatatypesResult);
+VQ34_PROCEDURE(Mfielddefninfo, r_mfielddefninfo, PairsArgs, xdr_MfielddefninfoArgs, PairsResult,
+               xdr_MfielddefninfoResult);
+VQ34_PROCEDURE(Fldinfo, r_fldinfo, FldinfoArgs, xdr_FldinfoArgs, FldinfoResult, xdr_FldinfoResult);
+VQ34_PROCEDURE(Fieldinfo, r_fieldinfo, FldinfoArgs, xdr_FldinfoArgs, FldinfoResult, xdr_FldinfoResult);
+VQ34_PROCEDURE(Fldft, r_fldft, FldftArgs, xdr_FldftArgs, FldftResult, xdr_FldftResult);
 using RecordProcedures =
     ProcedureList<Createrec, Createrecord, Copyrec, Copyrecord, Deletrec, Makusabl, Makunusa, Chkfree, Chkftrec,
                   Chkftdef, Validfre, Validrec, Validusa, Validdef, Valftrec, Valftdef, Valdfrec, Namszdef, Newfldnum,
-                  Tablookup, Fielddefninfo, RecLoad, RecordLoad, RecordSave>;
+                  Tablookup, Fielddefninfo, RecLoad, RecordLoad, RecordSave, Getdatatypes, Mfielddefninfo,
+                  Fldinfo, Fieldinfo, Fldft>;
 }  // namespace proto
 
 }  // namespace vq34

@@ -243,6 +243,63 @@ TEST_F(Records, FieldDefinitionCarriesTheServerIndex) {
     EXPECT_EQ(w0, DaEmbedServerIndex(77, b));
 }
 
+TEST_F(Records, FieldInformationForOneAndManyFields) {
+    const int32_t t1 = recid("TANK1");
+    const int32_t lv = ftag("TANK1", "LEVEL"), xs = ftag("TANK1", "XS"), cnt = ftag("TANK1", "COUNT");
+    int16_t type = 0, occs = 0, cap = -1;
+    uint8_t repeated = 9, history = 9, formatted = 9, text = 9;
+    ERRBLOCK eb{};
+    FLDINFO(t1, xs, &type, &occs, &cap, &repeated, &history, &formatted, &text, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(type, DA_DT_DOUBLE);
+    EXPECT_EQ(occs, 3);
+    EXPECT_EQ(repeated, 1);
+    EXPECT_EQ(formatted, 0);
+    FIELDINFO(t1, lv, &type, &occs, nullptr, &repeated, nullptr, &formatted, &text, &eb);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(formatted, 1);
+    EXPECT_EQ(text, 0);
+    FLDINFO(t1, 0x7FFF, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eb);
+    EXPECT_EQ(eb.code, -7);
+
+    int32_t tag = -1, ftype = -1;
+    EXPECT_EQ(FLDFT(t1, 2, &tag, &ftype), 0);
+    EXPECT_EQ(tag, cnt);
+    EXPECT_EQ(ftype, DA_DT_INT32);
+    EXPECT_EQ(FLDFT(t1, 99, &tag, &ftype), 0);
+    EXPECT_EQ(tag, 0);
+    EXPECT_EQ(FLDFT(DaEmbedServerIndex(5, 77), 1, &tag, &ftype), 3) << "no such server";
+
+    const DA_RECID_PAIR pairs[3] = {{t1, lv}, {t1, cnt}, {DaGetRecordId(t1), 0x7FFF}};
+    int16_t types[3] = {};
+    ERRBLOCK ebs[3] = {};
+    EXPECT_EQ(GETDATATYPES(3, pairs, types, ebs), 0);
+    EXPECT_EQ(types[0], DA_DT_DOUBLE);
+    EXPECT_EQ(types[1], DA_DT_INT32);
+    EXPECT_EQ(ebs[2].code, -7);
+    EXPECT_EQ(ebs[2].arg1, DaEmbedServerIndex(DaGetRecordId(t1), a)) << "finished as one frame";
+
+    unsigned char defs[3][120];
+    int16_t shorts[3] = {};
+    MFIELDDEFNINFO(3, pairs, nullptr, defs, shorts, ebs);
+    EXPECT_EQ(ebs[0].code, 0);
+    EXPECT_EQ(ebs[2].code, -7);
+    int32_t w5;
+    std::memcpy(&w5, defs[1] + 20, 4);
+    EXPECT_EQ(w5, cnt);
+    EXPECT_EQ(shorts[0], 1);
+
+    int16_t b = start(12, kPlant);
+    const DA_RECID_PAIR mixed[2] = {{t1, lv}, {DaEmbedServerIndex(DaGetRecordId(t1), b), lv}};
+    EXPECT_EQ(GETDATATYPES(2, mixed, types, ebs), -1003);
+    EXPECT_EQ(ebs[0].arg1, a);
+    EXPECT_EQ(ebs[0].arg2, b);
+    MFIELDDEFNINFO(2, mixed, nullptr, defs, shorts, ebs);
+    EXPECT_EQ(ebs[0].code, -1003);
+    EXPECT_EQ(ebs[1].code, -1003);
+    for (int p : procs(b)) EXPECT_NE(p, 298);
+}
+
 TEST_F(Records, RecordsOnTwoServersAreRefusedBeforeAnyCall) {
     int16_t b = start(12, kPlant);
     const int32_t def_a = DaEmbedServerIndex(DaGetRecordId(recid("TANKDEF")), a);

@@ -315,6 +315,17 @@ VQ34_API ERRBLOCK* FLDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* 
                            uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
 VQ34_API ERRBLOCK* FIELDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* occurrences, int16_t* capacity,
                              uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
+/* The server's answer: 1 when both records are instances of one definition,
+   0 when not; -2 when the two records' server indexes differ (as written)
+   or the call cannot be made or fails. v1 and v2 are sent along. */
+VQ34_API int32_t CHKCONDS(int32_t recid, int32_t other, int32_t v1, int32_t v2);
+/* *yes = 1 when the field's value has never been set (no time of change,
+   status words 0), else 0. */
+VQ34_API ERRBLOCK* FLDDEFLT(int32_t recid, int32_t ftag, uint8_t* yes, ERRBLOCK* eb);
+/* *yes = 1 when the record's field has the field-tag name `name` (compared
+   without regard to case, trailing blanks ignored), else 0. */
+VQ34_API ERRBLOCK* FLDSAME(int32_t recid, int32_t ftag, const char* name, int16_t length, uint8_t* yes,
+                           ERRBLOCK* eb);
 /* The field at position `value` (1-based) of the record's definition: its
    tag into *ftag and its data type into *type (both 0 when there is none).
    Result 0; 1 when the remote call failed (outputs 0); 2 (server down) or

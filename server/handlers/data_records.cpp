@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -364,6 +365,42 @@ Registration g_handlers{{
     }, [](Recorder& rec, const FldftArgs& a) {
         rec.num("recid", a.recid);
         rec.num("value", a.value);
+    }),
+    // CHKCONDS: 1 when both records are instances of one definition, else 0.
+    serve<proto::Chkconds>([](Request&, ChkcondsArgs& a, LongResult& r) {
+        r.value = db().same_definition(a.recid, a.other) ? 1 : 0;
+        return kReply;
+    }, [](Recorder& rec, const ChkcondsArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("other", a.other);
+    }),
+    // FLDDEFLT: yes when the value has never been set.
+    serve<proto::Flddeflt>([](Request&, FldinfoArgs& a, YesNoEbResult& r) {
+        bool yes = false;
+        ERRBLOCK e = db().field_is_default(a.recid, a.ftag, &yes);
+        if (!e.code) r.yes.set(yes ? 1 : 0);
+        r.eb.set(e);
+        return kReply;
+    }, rec_fldinfo),
+    // FLDSAME: yes when the record's field has this field-tag name.
+    serve<proto::Fldsame>([](Request&, FldsameArgs& a, YesNoEbResult& r) {
+        ERRBLOCK e = db().check_field(a.recid, a.ftag);
+        if (!e.code) {
+            std::string given = name_of(a.name);
+            while (!given.empty() && (given.back() == ' ' || given.back() == '\0')) given.pop_back();
+            const std::string have = db().field_tag_name(a.ftag);
+            bool same = given.size() == have.size();
+            for (size_t k = 0; same && k < have.size(); ++k)
+                same = std::toupper(static_cast<unsigned char>(given[k])) ==
+                       std::toupper(static_cast<unsigned char>(have[k]));
+            r.yes.set(same ? 1 : 0);
+        }
+        r.eb.set(e);
+        return kReply;
+    }, [](Recorder& rec, const FldsameArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("ftag", a.ftag);
+        rec.text("name", a.name.ptr ? a.name.ptr : "", a.name.ptr ? a.name.count : 0);
     }),
     serve<proto::RecLoad>([](Request&, RecLoadArgs& a, LongResult& r) {
         int32_t count = 0;

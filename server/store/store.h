@@ -295,6 +295,10 @@ public:
     ERRBLOCK check_free(int32_t id) const;
     // The field tag belongs to definition `def` (kNotDefinition, kNoField).
     ERRBLOCK check_definition_field(int32_t def, int32_t ft) const;
+    // The value has never been set (no time of change, status words 0).
+    ERRBLOCK field_is_default(int32_t recid, int32_t ft, bool* yes) const;
+    // Both records exist and are instances of the same definition.
+    bool same_definition(int32_t a, int32_t b) const;
     // A field number that no field-tag name uses yet.
     int32_t new_field_number() const;
     // y of the table record's repeated fields (x values ascending) at x, by

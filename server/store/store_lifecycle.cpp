@@ -170,6 +170,24 @@ ERRBLOCK Store::check_definition_field(int32_t def, int32_t ft) const {
     return eb_make(kOk);
 }
 
+ERRBLOCK Store::field_is_default(int32_t recid, int32_t ft, bool* yes) const {
+    std::shared_lock lk(impl_->mu);
+    const Rec* r = nullptr;
+    int field = 0, occ = 0;
+    ERRBLOCK e = impl_->locate(recid, ft, &r, &field, &occ);
+    if (e.code) return e;
+    const Occ& o = r->vals[size_t(field)][size_t(occ - 1)];
+    *yes = o.changed == kNoTime && o.w[0] == 0 && o.w[1] == 0;
+    return e;
+}
+
+bool Store::same_definition(int32_t a, int32_t b) const {
+    std::shared_lock lk(impl_->mu);
+    const Rec* ra = impl_->rec(a);
+    const Rec* rb = impl_->rec(b);
+    return ra && rb && !ra->is_def && !rb->is_def && ra->def == rb->def;
+}
+
 int32_t Store::new_field_number() const {
     std::shared_lock lk(impl_->mu);
     size_t n = impl_->tag_names.size();

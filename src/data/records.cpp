@@ -454,6 +454,66 @@ VQ34_API ERRBLOCK* FIELDINFO(int32_t recid, int32_t ftag, int16_t* s1, int16_t* 
     return field_info<proto::Fieldinfo>(recid, ftag, s1, s2, s3, c1, c2, c3, c4, eb);
 }
 
+VQ34_API int32_t CHKCONDS(int32_t recid, int32_t other, int32_t v1, int32_t v2) {
+    try {
+        if (raw_index(recid) != raw_index(other)) return -2;
+        ERRBLOCK eb{};
+        if (!frame_enter(&recid, &eb, nullptr)) return -2;
+        ChkcondsArgs a;
+        a.recid = recid;
+        a.other = other > 0 ? DaGetRecordId(other) : other;
+        a.a = v1;
+        a.b = v2;
+        int32_t answer = -2;
+        LongResult r;
+        if (data::call<proto::Chkconds>(a, r)) {
+            answer = r.value;
+            data::call_end<proto::Chkconds>(r);
+        }
+        return DaFinishCall(&eb) ? -2 : answer;
+    } catch (...) {
+        return -2;
+    }
+}
+
+VQ34_API ERRBLOCK* FLDDEFLT(int32_t recid, int32_t ftag, uint8_t* yes, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        if (!frame_enter(&recid, eb, nullptr)) return;
+        FldinfoArgs a;
+        a.recid = recid;
+        a.ftag = ftag;
+        YesNoEbResult r;
+        if (data::call<proto::Flddeflt>(a, r)) {
+            if (yes && r.yes.present) *yes = uint8_t(r.yes.value);
+            data::copy_eb(r.eb, eb);
+            data::call_end<proto::Flddeflt>(r);
+        }
+        DaFinishCall(eb);
+    });
+    return eb;
+}
+
+VQ34_API ERRBLOCK* FLDSAME(int32_t recid, int32_t ftag, const char* name, int16_t length, uint8_t* yes,
+                           ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        if (!eb) return;
+        FldsameArgs a;
+        eb->code = 0;
+        if (!set_name(a.name, a.length, name, length, eb)) return;
+        if (!frame_enter(&recid, eb, nullptr)) return;
+        a.recid = recid;
+        a.ftag = ftag;
+        YesNoEbResult r;
+        if (data::call<proto::Fldsame>(a, r)) {
+            if (yes && r.yes.present) *yes = uint8_t(r.yes.value);
+            data::copy_eb(r.eb, eb);
+            data::call_end<proto::Fldsame>(r);
+        }
+        DaFinishCall(eb);
+    });
+    return eb;
+}
+
 VQ34_API int32_t FLDFT(int32_t recid, int32_t value, int32_t* a, int32_t* b) {
     try {
         if (a) *a = 0;

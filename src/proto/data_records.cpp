@@ -98,6 +98,12 @@ bool_t xdr_FldinfoResult(XDR* x, FldinfoResult* r) {
     return xdr_opt_errblock(x, &r->eb);
 }
 
+bool_t xdr_YesNoEbResult(XDR* x, YesNoEbResult* r) {
+    if (x->x_op == XDR_FREE) return TRUE;
+    return xdr_opt(x, &r->yes.present, &r->yes.value, reinterpret_cast<xdrproc_t>(xdr_char_word)) &&
+           xdr_opt_errblock(x, &r->eb);
+}
+
 bool_t xdr_TablookupArgs(XDR* x, TablookupArgs* a) {
     return wire::lead(x, &a->lead) && opt_float(x, &a->x) && wire::i32(x, &a->recid) && wire::i32(x, &a->ftx) &&
            wire::i32(x, &a->fty) && opt_float(x, &a->y);

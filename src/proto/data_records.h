@@ -21,6 +21,9 @@
 //   298 r_mfielddefninfo lead, long count, pair[count], long[count]
 //                                   -> long count, definition[count], short[count], ERRBLOCK[count]
 //   162 r_fldinfo, 245 r_fieldinfo  lead, long rec, long tag  -> short? x3, char? x4, ERRBLOCK?
+//   110 r_chkconds     lead, long rec, long rec2, long, long                 -> long
+//   161 r_flddeflt     lead, long rec, long tag                              -> char?, ERRBLOCK?
+//   163 r_fldsame      short len, lead, long rec, long tag, bytes name       -> char?, ERRBLOCK?
 //   124 r_fldft        lead, long rec, long value                            -> long?, long?
 //   282 r_RecLoad      lead, long mode, string file                          -> long status
 //   283 r_RecordLoad   lead, long mode, string file, long value, long, ulong -> long status, long value
@@ -151,6 +154,19 @@ VQ34_RECORD(FldftArgs, xdr_FldftArgs, VQ34_FLDFT_ARGS)
 #define VQ34_FLDFT_RESULT(M) M(opt_long, a) M(opt_long, b)
 VQ34_RECORD(FldftResult, xdr_FldftResult, VQ34_FLDFT_RESULT)
 
+// 110: lead, long rec, long second rec, long, long -> long answer
+#define VQ34_CHKCONDS_ARGS(M) M(lead, lead) M(long, recid) M(long, other) M(long, a) M(long, b)
+VQ34_RECORD(ChkcondsArgs, xdr_ChkcondsArgs, VQ34_CHKCONDS_ARGS)
+// 161: lead, long rec, long tag -> char?, ERRBLOCK?
+// 163: short len, lead, long rec, long tag, bytes name -> char?, ERRBLOCK?
+#define VQ34_FLDSAME_ARGS(M) M(short, length) M(lead, lead) M(long, recid) M(long, ftag) M(bytes, name)
+VQ34_RECORD(FldsameArgs, xdr_FldsameArgs, VQ34_FLDSAME_ARGS)
+struct YesNoEbResult {
+    Opt<int32_t> yes;  // a character on the wire
+    Opt<ERRBLOCK> eb;
+};
+bool_t xdr_YesNoEbResult(XDR* x, YesNoEbResult* r);
+
 // ---- descriptors -------------------------------------------------------------
 namespace proto {
 VQ34_PROCEDURE(Createrec, r_createrec, CreaterecArgs, xdr_CreaterecArgs, EbResult, xdr_EbResult);
@@ -186,11 +202,14 @@ VQ34_PROCEDURE(Mfielddefninfo, r_mfielddefninfo, PairsArgs, xdr_MfielddefninfoAr
 VQ34_PROCEDURE(Fldinfo, r_fldinfo, FldinfoArgs, xdr_FldinfoArgs, FldinfoResult, xdr_FldinfoResult);
 VQ34_PROCEDURE(Fieldinfo, r_fieldinfo, FldinfoArgs, xdr_FldinfoArgs, FldinfoResult, xdr_FldinfoResult);
 VQ34_PROCEDURE(Fldft, r_fldft, FldftArgs, xdr_FldftArgs, FldftResult, xdr_FldftResult);
+VQ34_PROCEDURE(Chkconds, r_chkconds, ChkcondsArgs, xdr_ChkcondsArgs, LongResult, xdr_LongResult);
+VQ34_PROCEDURE(Flddeflt, r_flddeflt, FldinfoArgs, xdr_FldinfoArgs, YesNoEbResult, xdr_YesNoEbResult);
+VQ34_PROCEDURE(Fldsame, r_fldsame, FldsameArgs, xdr_FldsameArgs, YesNoEbResult, xdr_YesNoEbResult);
 using RecordProcedures =
     ProcedureList<Createrec, Createrecord, Copyrec, Copyrecord, Deletrec, Makusabl, Makunusa, Chkfree, Chkftrec,
                   Chkftdef, Validfre, Validrec, Validusa, Validdef, Valftrec, Valftdef, Valdfrec, Namszdef, Newfldnum,
                   Tablookup, Fielddefninfo, RecLoad, RecordLoad, RecordSave, Getdatatypes, Mfielddefninfo,
-                  Fldinfo, Fieldinfo, Fldft>;
+                  Fldinfo, Fieldinfo, Fldft, Chkconds, Flddeflt, Fldsame>;
 }  // namespace proto
 
 }  // namespace vq34

@@ -289,7 +289,24 @@ TEST_F(Records, FieldInformationForOneAndManyFields) {
     EXPECT_EQ(w5, cnt);
     EXPECT_EQ(shorts[0], 1);
 
+    uint8_t yes = 9;
+    FLDDEFLT(t1, lv, &yes, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(yes, 0) << "set by the file";
+    FLDDEFLT(recid("TANK2"), cnt, &yes, &eb);
+    EXPECT_EQ(yes, 1);
+    FLDSAME(t1, lv, "level ", 6, &yes, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(yes, 1);
+    FLDSAME(t1, lv, "COUNT", 5, &yes, &eb);
+    EXPECT_EQ(yes, 0);
+    FLDSAME(t1, lv, "X", -1, &yes, &eb);
+    EXPECT_EQ(eb.code, DA_ARGUMENT_OUT_OF_RANGE);
+    EXPECT_EQ(CHKCONDS(t1, recid("TANK2"), 0, 0), 1);
+    EXPECT_EQ(CHKCONDS(t1, recid("TANKDEF"), 0, 0), 0);
+
     int16_t b = start(12, kPlant);
+    EXPECT_EQ(CHKCONDS(t1, DaEmbedServerIndex(DaGetRecordId(recid("TANK2")), b), 0, 0), -2);
     const DA_RECID_PAIR mixed[2] = {{t1, lv}, {DaEmbedServerIndex(DaGetRecordId(t1), b), lv}};
     EXPECT_EQ(GETDATATYPES(2, mixed, types, ebs), -1003);
     EXPECT_EQ(ebs[0].arg1, a);

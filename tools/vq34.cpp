@@ -60,6 +60,7 @@ struct Options {
     Format format = Format::Plain;
     bool iso = false;
     bool raw = false;
+    bool formatted = false;  // read: the server's text in the field's display format
     int timeout = kDefaultTimeout;  // 0: no bound of vq34's own
     bool timeout_given = false;
 };
@@ -75,6 +76,10 @@ const char* kUsageText =
     "  resolve NAME...                  record identifiers of record names\n"
     "  read RECORD FIELD[N]...          read fields (or occurrence N) of a record\n"
     "  write RECORD FIELD[N]=VALUE...   write fields (or occurrence N) of a record\n"
+    "  create NAME DEFINITION           create a record of a definition\n"
+    "  copy SOURCE NAME                 copy a record with its values under a new name\n"
+    "  delete NAME                      delete a record\n"
+    "  describe NAME                    fields of a record: types, occurrences, formats\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
     "  help [COMMAND]                   this text, or the help of one command\n"
     "\n"
@@ -87,6 +92,7 @@ const char* kUsageText =
     "                       UTF-8 are given as \\u00XX, their Latin-1 reading)\n"
     "  --iso                times as ISO-8601 UTC (2026-03-15T08:30:00Z)\n"
     "  --raw                values exactly as the server sends them (trailing blanks kept)\n"
+    "  --formatted          read: values in each field's display format (server-formatted)\n"
     "  -h, --help           this text\n"
     "  --version            versions of vq34 and of the loaded library\n"
     "\n"
@@ -116,7 +122,8 @@ const std::map<std::string, const char*>& command_help() {
          "usage: vq34 [OPTIONS] read RECORD FIELD[N]...\n"
          "\n"
          "Reads fields of a record as text (converted by the server). FIELD[N]\n"
-         "reads occurrence N (1..32767) of a repeated field.\n"
+         "reads occurrence N (1..32767) of a repeated field. With --formatted\n"
+         "each field is shown in its display format, as the server formats it.\n"
          "Trailing blanks of a value are removed unless --raw is given. With --iso\n"
          "a value that the server gives as a time (and not as a number) is\n"
          "printed as ISO-8601 UTC, e.g. 2026-12-12T06:00:00Z.\n"
@@ -127,6 +134,26 @@ const std::map<std::string, const char*>& command_help() {
          "Writes fields (FIELD[N]: occurrence N) of a record; the server converts\n"
          "the text to the field's type. Prints what was written.\n"
          "Exit 4 when a record or field is unknown or the server refuses a value.\n"},
+        {"create",
+         "usage: vq34 [OPTIONS] create NAME DEFINITION\n"
+         "\n"
+         "Creates record NAME as an instance of the definition record DEFINITION\n"
+         "on the definition's server. Exit 4 when the server refuses (name taken,\n"
+         "not a definition, ...).\n"},
+        {"copy",
+         "usage: vq34 [OPTIONS] copy SOURCE NAME\n"
+         "\n"
+         "Copies record SOURCE with its values and repeat areas as NAME on the same\n"
+         "server. Exit 4 when the server refuses.\n"},
+        {"delete",
+         "usage: vq34 [OPTIONS] delete NAME\n"
+         "\n"
+         "Deletes a record. Exit 4 when it is unknown or in use.\n"},
+        {"describe",
+         "usage: vq34 [OPTIONS] describe NAME\n"
+         "\n"
+         "Lists the fields of a record: field, data type, occurrences and display\n"
+         "format. Exit 4 when the record is unknown.\n"},
         {"demo",
          "usage: vq34 [OPTIONS] demo\n"
          "\n"
@@ -843,6 +870,133 @@ bool write_text(int32_t id, int32_t ft, int occ, const std::string& value, ERRBL
     return eb->code == 0;
 }
 
+// One value as the server formats it with the field's display format.
+bool read_formatted(int32_t id, int32_t ft, std::string* text, ERRBLOCK* eb) {
+    std::vector<char> buf(4096);
+    int16_t count = 0;
+    RDBASCII(id, ft, buf.data(), int16_t(buf.size()), &count, eb);
+    if (eb->code != 0) return false;
+    text->assign(buf.data(), size_t(std::clamp<int>(count, 0, int(buf.size()))));
+    if (!g_opt.raw)
+        while (!text->empty() && (text->back() == ' ' || text->back() == '\0')) text->pop_back();
+    return true;
+}
+
+// Record identifier of a name (search over the servers); the exit code when it fails.
+bool find_record(const std::string& name, int32_t* id, int* rc) {
+    ERRBLOCK eb{};
+    step("looking up " + name, [&] {
+        DECODNAM(name.c_str(), int16_t(std::min<size_t>(name.size(), INT16_MAX)), id, &eb);
+        return 0;
+    });
+    if (eb.code == 0 && *id > 0) return true;
+    *rc = worse(*rc, is_connection_code(eb.code) ? fail(eb, name, 0) : not_found(name));
+    return false;
+}
+
+// create NAME DEFINITION / copy SOURCE NAME: on the server of the second record.
+int cmd_create(const std::string& name, const std::string& from, bool copy) {
+    int rc = kOk;
+    int32_t src = 0;
+    if (!find_record(from, &src, &rc)) return rc;
+    const int16_t len = int16_t(std::min<size_t>(name.size(), INT16_MAX));
+    const int32_t target = DaEmbedServerIndex(0, int16_t(DaGetServerIndex(src)));
+    ERRBLOCK eb{};
+    step((copy ? "copying " : "creating ") + name, [&] {
+        if (copy) COPYREC(target, src, 0, name.c_str(), len, &eb);
+        else CREATEREC(target, src, name.c_str(), len, &eb);
+        return 0;
+    });
+    if (eb.code != 0) return fail(eb, name, DaGetServerIndex(src));
+    int32_t id = 0;
+    if (!find_record(name, &id, &rc)) return rc;
+    Table t{{"record", "recid", "server"}, {}, {}};
+    t.rows.push_back({name, std::to_string(id), std::to_string(DaGetServerIndex(id))});
+    t.print();
+    return kOk;
+}
+
+int cmd_delete(const std::string& name) {
+    int rc = kOk;
+    int32_t id = 0;
+    if (!find_record(name, &id, &rc)) return rc;
+    ERRBLOCK eb{};
+    step("deleting " + name, [&] {
+        DELETREC(id, &eb);
+        return 0;
+    });
+    if (eb.code != 0) return fail(eb, name, DaGetServerIndex(id));
+    Table t{{"record", "deleted"}, {}, {}};
+    t.rows.push_back({name, "yes"});
+    t.print();
+    return kOk;
+}
+
+std::string type_text(int16_t t) {
+    static const char* names[] = {"recid", "recft", "short", "long", "float", "double", "ts", "xts",
+                                  "short+st", "long+st", "float+st", "double+st", "short+st+xts",
+                                  "long+st+xts", "float+st+xts", "double+st+xts", "xust", "short+st+xust",
+                                  "long+st+xust", "float+st+xust", "double+st+xust", "text", "text+xts",
+                                  "text+xust"};
+    if (t >= 1 && t <= 600) return "char(" + std::to_string(t) + ")";
+    if (t <= -1 && t >= -24) return names[-t - 1];
+    return std::to_string(t);
+}
+
+std::string format_text(const int16_t* w) {
+    switch (w[0]) {
+    case 1: return std::to_string(w[1]) + "." + std::to_string(w[2]);
+    case 2: return std::to_string(w[1]);
+    case 3: return "time" + std::to_string(w[1]);
+    case 4: return "date" + std::to_string(w[2]);
+    default: return "";
+    }
+}
+
+int cmd_describe(const std::string& name) {
+    int rc = kOk;
+    int32_t id = 0;
+    if (!find_record(name, &id, &rc)) return rc;
+    constexpr int kMax = 4096;
+    std::vector<int32_t> tags(kMax);
+    std::vector<uint8_t> bytes(kMax);
+    std::vector<char> names(size_t(kMax) * 24);
+    std::vector<int16_t> occs(kMax);
+    int32_t total = 0, rid = id;
+    int32_t status = 0;
+    step("describing " + name, [&] {
+        status = GETFLDNAMS(&rid, 0, nullptr, 0, 0, kMax, 0, 0, tags.data(), bytes.data(), names.data(), occs.data(),
+                            &total);
+        return 0;
+    });
+    if (status != 0) {
+        ERRBLOCK eb{};
+        eb.code = int16_t(status);
+        return fail(eb, name, DaGetServerIndex(id));
+    }
+    Table t{{"field", "type", "occurrences", "format"}, {}, {}};
+    for (int32_t k = 0; k < std::min(total, kMax); ++k) {
+        std::string field(names.data() + size_t(k) * 24, 24);
+        while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.pop_back();
+        unsigned char defn[120] = {};
+        int16_t count = 0;
+        ERRBLOCK eb{};
+        step("describing " + name + " " + field, [&] {
+            FIELDDEFNINFO(id, tags[size_t(k)], 0, defn, &count, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            rc = worse(rc, fail(eb, name + " " + field, DaGetServerIndex(id)));
+            continue;
+        }
+        int16_t shorts[8];
+        std::memcpy(shorts, defn + 40, sizeof shorts);
+        t.rows.push_back({field, type_text(shorts[0]), std::to_string(count), format_text(shorts + 3)});
+    }
+    t.print();
+    return rc;
+}
+
 int cmd_read(const std::string& record, const std::vector<FieldRef>& fields) {
     Table t{{"record", "field", "value"}, {}, {}};
     int rc = kOk;
@@ -853,7 +1007,10 @@ int cmd_read(const std::string& record, const std::vector<FieldRef>& fields) {
         std::string value;
         const std::string what = record + " " + f.label;
         const std::string from = what + " from " + describe(DaGetServerIndex(id));
-        if (!step("reading " + from, [&] { return read_text(id, ft, f.occ, &value, &eb); })) {
+        const int32_t ftocc = f.occ > 0 ? int32_t((uint32_t(f.occ) << 16) | (uint32_t(ft) & 0xFFFFu)) : ft;
+        if (!step("reading " + from, [&] {
+                return g_opt.formatted ? read_formatted(id, ftocc, &value, &eb) : read_text(id, ft, f.occ, &value, &eb);
+            })) {
             rc = worse(rc, fail(eb, what, DaGetServerIndex(id)));
             continue;
         }
@@ -1175,6 +1332,8 @@ int run(int argc, char** argv) {
             g_opt.iso = true;
         } else if (name == "--raw" && !inline_value) {
             g_opt.raw = true;
+        } else if (name == "--formatted" && !inline_value) {
+            g_opt.formatted = true;
         } else if ((name == "-h" || name == "--help") && !inline_value) {
             help = true;
         } else if (name == "--version" && !inline_value) {
@@ -1205,6 +1364,11 @@ int run(int argc, char** argv) {
     std::vector<std::pair<FieldRef, std::string>> assigns;
     if (cmd == "servers" || cmd == "demo") {
         if (!rest.empty()) return usage_error(cmd + " takes no arguments");
+    } else if (cmd == "create" || cmd == "copy") {
+        if (rest.size() != 2)
+            return usage_error(cmd + (cmd == "create" ? ": expected NAME DEFINITION" : ": expected SOURCE NAME"));
+    } else if (cmd == "delete" || cmd == "describe") {
+        if (rest.size() != 1) return usage_error(cmd + ": expected one record name");
     } else if (cmd == "resolve") {
         if (rest.empty()) return usage_error("resolve: missing record names");
     } else if (rest.size() < 2) {
@@ -1274,6 +1438,14 @@ int run(int argc, char** argv) {
             rc = cmd_resolve(rest);
         else if (cmd == "read")
             rc = cmd_read(rest[0], read_fields);
+        else if (cmd == "create")
+            rc = cmd_create(rest[0], rest[1], false);
+        else if (cmd == "copy")
+            rc = cmd_create(rest[1], rest[0], true);
+        else if (cmd == "delete")
+            rc = cmd_delete(rest[0]);
+        else if (cmd == "describe")
+            rc = cmd_describe(rest[0]);
         else
             rc = cmd_write(rest[0], assigns);
         // Every command fails when a configured server could not be reached.

@@ -23,6 +23,9 @@ using store::Store;
 using store::Value;
 
 inline Store& db() { return store::server_store(); }
+// The directory given by --data (empty without one): the only place where
+// record files are read and written.
+const std::string& data_directory();
 inline int32_t version() { return options().protocol_version; }
 
 // Checks a list of data types against the reported version; `old_proc`:

@@ -13,6 +13,7 @@
 
 #include "kernel/dispatch.h"
 #include "kernel/log.h"
+#include "handlers/data_common.h"
 #include "store/history.h"
 #include "store/sqlite_db.h"
 #include "store/store.h"
@@ -30,11 +31,14 @@ HistoryStore& server_history() {
 
 namespace vq34::srv {
 namespace {
+std::string g_data_dir;
+}  // namespace
+const std::string& data_directory() { return g_data_dir; }
+namespace {
 
 store::Store& db() { return store::server_store(); }
 
 std::string g_db_file;
-std::string g_data_dir;
 bool g_demo = false;
 
 OptionRegistration g_opt_db("--db", true, [](const char* v) { g_db_file = v; return true; },

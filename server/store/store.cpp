@@ -111,6 +111,7 @@ int Store::Impl::occ_count(const Rec& r, int field) const {
 ERRBLOCK Store::Impl::locate(int32_t recid, int32_t ft, const Rec** out, int* field, int* occ, bool check_occ) const {
     const Rec* r = rec(recid);
     if (!r) return eb_make(kNoRecord, recid);
+    if (r->unusable) return eb_make(kUnusable, recid);
     const Def* d = def_of(r[0]);
     if (ft <= 0 || !d || r->is_def) return eb_make(kNoField, recid, ft);
     auto it = d->by_fno.find(ft_field(ft));

@@ -75,6 +75,15 @@ enum Status : int16_t {
     kHisBadMethod = -87,  // arg1: an interpolation method that is not 0 or 1
     kHisNoValue = -88,    // arg1: the record, arg2: the field tag without a value at that time
     kStorage = -89,       // the data directory could not be written: nothing was changed
+    kUnusable = -60,      // arg1: the record that is marked unusable (reads and writes refused)
+    kNameTaken = -61,     // arg1: the record that already has the name
+    kRecordInUse = -62,   // arg1: the record, arg2: a record that uses it (instance or pointer)
+    kBadName = -63,       // a record name that is empty, too long or holds blanks, quotes, '#' or '='
+    kBadPath = -64,       // a file name that leads outside the data directory
+    kNoDataDir = -65,     // the server has no data directory (--data)
+    kBadFile = -66,       // arg1: the line of a malformed record file
+    kFileIo = -67,        // arg1: the system error of a file that cannot be read or written
+    kNoTable = -68,       // arg1: the record whose table has no entries to look up
 };
 
 // Text of a store status (a printf format taking arg1 and then arg2 when it
@@ -262,6 +271,75 @@ public:
                             size_t* done) const;
     // Called after CHRECID moved a record (outside the store's lock).
     void set_move_listener(std::function<void(int32_t from, int32_t to)> fn);
+
+    // ---- lifecycle (store_lifecycle.cpp) ----
+    // Creates record `id` (0: the lowest free identifier) named `name` as an
+    // instance of definition `def` (DefinitionDef: a definition without
+    // fields), its fields at their defaults and repeat areas at their
+    // initial counts. *made gets the identifier.
+    ERRBLOCK create_record(int32_t id, int32_t def, std::string_view name, int32_t* made = nullptr);
+    // Creates record `id` (0: the lowest free) named `name` with the
+    // definition, values, status words and repeat-area counts of `src`.
+    ERRBLOCK copy_record(int32_t id, int32_t src, std::string_view name, int32_t* made = nullptr);
+    // Deletes a record. Refused (kRecordInUse) for DefinitionDef, for a
+    // definition that has instances and for a record that a record-pointer
+    // value names.
+    ERRBLOCK delete_record(int32_t id);
+    // Marks a record usable or unusable; an unusable record refuses value
+    // reads and writes with kUnusable.
+    ERRBLOCK set_usable(int32_t id, bool usable);
+    bool record_usable(int32_t id) const;
+    bool is_definition(int32_t id) const;
+    // kOk when no record has the identifier (kIdInUse otherwise; kArgRange
+    // outside 1..kMaxRecordId).
+    ERRBLOCK check_free(int32_t id) const;
+    // The field tag belongs to definition `def` (kNotDefinition, kNoField).
+    ERRBLOCK check_definition_field(int32_t def, int32_t ft) const;
+    // The value has never been set (no time of change, status words 0).
+    ERRBLOCK field_is_default(int32_t recid, int32_t ft, bool* yes) const;
+    // Both records exist and are instances of the same definition.
+    bool same_definition(int32_t a, int32_t b) const;
+    // A field number that no field-tag name uses yet.
+    int32_t new_field_number() const;
+    // y of the table record's repeated fields (x values ascending) at x, by
+    // linear interpolation; outside the table the end values.
+    ERRBLOCK table_lookup(int32_t id, int32_t ftx, int32_t fty, double x, double* y) const;
+    // What the field-definition record tells of one field.
+    struct FieldDefinitionData {
+        int32_t record = 0, definition = 0;
+        int32_t ft = 0;
+        int16_t type = 0;
+        int32_t occurrences = 1;
+        int32_t capacity = 0;
+        int16_t area = 0;  // repeat area, 1-based; 0 none
+        bool history = false;
+        std::string format;  // display format; empty: none
+    };
+    ERRBLOCK field_definition(int32_t id, int32_t ft, FieldDefinitionData* out) const;
+    // The records (and the definitions they use) as a database-file text.
+    // Every record that a saved record-pointer value names must be saved
+    // too (kNoTarget, arg1 the missing record).
+    ERRBLOCK save_text(const std::vector<int32_t>& ids, std::string* text) const;
+    // Adds the records of a database-file text. The text is read on its
+    // own first: an error gives kBadFile (arg1 its line) and `why` the
+    // reason. Its definitions are used when the store has a definition of
+    // that name with the same fields (else kNameTaken), added otherwise;
+    // its records must have names the store does not use (kNameTaken) and
+    // keep their identifiers when free. All or nothing; *added the number
+    // of records added.
+    ERRBLOCK merge_text(std::string_view text, const std::string& source, std::string* why, int32_t* added);
+
+    // ---- text with the field's display format (store_format.cpp) ----
+    // The value of a field as text in the field's display format.
+    ERRBLOCK read_formatted(int32_t recid, int32_t ft, std::string* text) const;
+    // A value (of any data type) as the field would show it.
+    ERRBLOCK format_value(int32_t recid, int32_t ft, const Value& v, std::string* text) const;
+    // Writes the field from a text read with its display format; the
+    // status words are kept, or cleared when `clear_status`.
+    ERRBLOCK write_formatted(int32_t recid, int32_t ft, std::string_view text, bool clear_status);
+    // Reads a text with the field's display format as a 32-bit integer
+    // (nothing is stored).
+    ERRBLOCK parse_formatted(int32_t recid, int32_t ft, std::string_view text, int32_t* out) const;
 
     // ---- persistence (store_persist.cpp) ----
     // Keeps the store in the SQLite database file `path` (created when

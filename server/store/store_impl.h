@@ -43,7 +43,10 @@ struct FieldDef {
     int cap = 0;      // text capacity (Char: n, VarText: maximum length)
     int area = -1;    // repeat area index, -1 none
     bool history = false;  // the field keeps history (HistoryStore)
+    std::string format;    // display format of the text calls (store_format.cpp); empty: none
 };
+// A display format is valid for a field of this native type.
+bool format_valid(std::string_view format, int16_t native);
 
 struct AreaDef {
     std::string name;
@@ -62,6 +65,7 @@ struct Rec {
     std::string sname, lname;
     int32_t def = 0;
     bool is_def = false;
+    bool unusable = false;  // reads and writes refused (kUnusable)
     std::vector<std::vector<Occ>> vals;  // per field, per occurrence
     std::vector<int> area_count;
 };

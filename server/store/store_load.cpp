@@ -95,6 +95,7 @@ struct FieldSpec {
     std::string area;
     int line;
     bool history;
+    std::string format;
 };
 
 struct Assign {
@@ -181,8 +182,8 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                                  " (missing \"end\")");
             if (open->is_def) {
                 if (kw != "FIELD") fail(lineno, "expected \"field NAME TYPE\" or \"end\", found \"" + w[0] + "\"");
-                if (w.size() < 3) fail(lineno, "usage: field NAME TYPE [occurs=N] [area=NAME] [history]");
-                FieldSpec f{w[1], 0, 0, -1, "", lineno, false};
+                if (w.size() < 3) fail(lineno, "usage: field NAME TYPE [occurs=N] [area=NAME] [format=F] [history]");
+                FieldSpec f{w[1], 0, 0, -1, "", lineno, false, ""};
                 if (f.name.size() > size_t(kMaxShortName) || f.name.find('[') != std::string::npos ||
                     f.name.find('=') != std::string::npos || !valid_name_chars(f.name))
                     fail(lineno, "field name \"" + f.name + "\" must have 1 to 24 characters and no '[' or '='");
@@ -204,6 +205,8 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                     std::string val = w[k].substr(eq + 1);
                     if (key == "OCCURS") f.occurs = to_int(val, lineno, "occurrence count", 0, kMaxOccurrences);
                     else if (key == "AREA" && !val.empty()) f.area = upper(val);
+                    else if (key == "FORMAT" && format_valid(val, f.type)) f.format = val;
+                    else if (key == "FORMAT") fail(lineno, "display format \"" + val + "\" does not suit the field's type");
                     else fail(lineno, "unknown option \"" + w[k] + "\"");
                 }
                 if (f.history && (f.occurs >= 0 || !f.area.empty()))
@@ -280,6 +283,7 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                 fd.type = f.type;
                 fd.cap = f.cap;
                 fd.history = f.history;
+                fd.format = f.format;
                 std::string key = upper(f.name);
                 auto t = im.tag_by_name.find(key);
                 if (t == im.tag_by_name.end()) {

@@ -90,6 +90,8 @@ void put_def(BlobWriter& w, const Def& d) {
         w.i64(int64_t(a.fields.size()));
         for (int f : a.fields) w.i64(f);
     }
+    // Display formats follow (records written before they existed end here).
+    for (const FieldDef& f : d.fields) w.str(f.format);
 }
 
 bool get_def(BlobReader& rd, Def& d) {
@@ -115,8 +117,10 @@ bool get_def(BlobReader& rd, Def& d) {
         for (int64_t j = 0; j < n && !rd.bad; ++j) a.fields.push_back(int(rd.i64(0, nf - 1)));
         d.areas.push_back(std::move(a));
     }
+    if (!rd.bad && rd.pos < rd.in.size())
+        for (FieldDef& f : d.fields) f.format = rd.str();
     for (const FieldDef& f : d.fields)
-        if (f.area >= int(d.areas.size())) rd.bad = true;
+        if (f.area >= int(d.areas.size()) || !(f.format.empty() || format_valid(f.format, f.type))) rd.bad = true;
     return rd.done();
 }
 

@@ -37,6 +37,15 @@ constexpr StatusRow kStatusTexts[] = {
     {kHisNoTime, "History values to write carry no time."},
     {kHisBadMethod, "Unknown interpolation method %d."},
     {kHisNoValue, "Record %d has no history value of field tag %d there."},
+    {kUnusable, "Record %d is unusable."},
+    {kNameTaken, "Name already used by record %d."},
+    {kRecordInUse, "Record %d is in use by record %d."},
+    {kBadName, "Invalid record name."},
+    {kBadPath, "File name leads outside the data directory."},
+    {kNoDataDir, "The server has no data directory."},
+    {kBadFile, "Record file malformed at line %d."},
+    {kFileIo, "File cannot be read or written (system error %d)."},
+    {kNoTable, "Record %d has no table entries to look up."},
     {kStorage, "The data directory could not be written; nothing changed."},
 };
 }  // namespace

@@ -1,10 +1,13 @@
 // Every procedure descriptor of the protocol, family by family.
 #pragma once
 
+#include "proto/data_ascii.h"
 #include "proto/data_fields.h"
 #include "proto/data_names.h"
 #include "proto/data_occs.h"
+#include "proto/data_records.h"
 #include "proto/data_services.h"
+#include "proto/data_timeconv.h"
 #include "proto/data_values.h"
 #include "proto/descriptor.h"
 #include "proto/handshake.h"
@@ -19,6 +22,7 @@ namespace vq34::proto {
 using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedures, HistoryWriteProcedures>::type;
 
 using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
-                                OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures>::type;
+                                OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures,
+                                AsciiProcedures, RecordProcedures, TimeConversionProcedures>::type;
 
 }  // namespace vq34::proto

@@ -17,6 +17,10 @@
 //   errblock      ERRBLOCK (short code, long arg1, long arg2)
 //   time          XTS, the 8-byte time record (two 4-byte words)
 //   byte          char, one byte in a 4-byte unit
+//   real, dubl    float, double
+//   yesno         char, a one-character answer (xdr_char)
+//   bytes         counted bytes (wire::Bytes); decoding takes at most
+//                 kRecordTextMax bytes and allocates (the free pass frees it)
 //   opt_long, opt_short, opt_errblock, opt_time, opt_byte
 //                 optional data: a flag word, then the item when present
 // Records with value lists or other irregular parts are written by hand.
@@ -28,6 +32,7 @@
 #include <cstdint>
 
 #include "proto/wire.h"
+#include "proto/wire_util.h"
 
 namespace vq34 {
 // Longest text a generated record's decoder accepts.
@@ -48,6 +53,10 @@ inline bool_t xdr_opt_byte(XDR* x, Opt<char>* o) { return xdr_opt_t<char>(x, o, 
 #define VQ34_RECORD_MEMBER_long(n) int32_t n = 0;
 #define VQ34_RECORD_MEMBER_short(n) int16_t n = 0;
 #define VQ34_RECORD_MEMBER_errblock(n) ERRBLOCK n{};
+#define VQ34_RECORD_MEMBER_real(n) float n = 0;
+#define VQ34_RECORD_MEMBER_dubl(n) double n = 0;
+#define VQ34_RECORD_MEMBER_yesno(n) char n = 0;
+#define VQ34_RECORD_MEMBER_bytes(n) ::vq34::wire::Bytes n;
 #define VQ34_RECORD_MEMBER_opt_long(n) ::vq34::Opt<int32_t> n;
 #define VQ34_RECORD_MEMBER_opt_short(n) ::vq34::Opt<int16_t> n;
 #define VQ34_RECORD_MEMBER_opt_errblock(n) ::vq34::Opt<ERRBLOCK> n;
@@ -62,6 +71,10 @@ inline bool_t xdr_opt_byte(XDR* x, Opt<char>* o) { return xdr_opt_t<char>(x, o, 
 #define VQ34_RECORD_CODE_long(n) &&xdr_int32_t(x, &r->n)
 #define VQ34_RECORD_CODE_short(n) &&xdr_int16_t(x, &r->n)
 #define VQ34_RECORD_CODE_errblock(n) &&::vq34::xdr_errblock(x, &r->n)
+#define VQ34_RECORD_CODE_real(n) &&xdr_float(x, &r->n)
+#define VQ34_RECORD_CODE_dubl(n) &&xdr_double(x, &r->n)
+#define VQ34_RECORD_CODE_yesno(n) &&xdr_char(x, &r->n)
+#define VQ34_RECORD_CODE_bytes(n) &&::vq34::wire::bytes(x, &r->n, ::vq34::kRecordTextMax)
 #define VQ34_RECORD_CODE_opt_long(n) &&::vq34::xdr_opt_long(x, &r->n)
 #define VQ34_RECORD_CODE_opt_short(n) &&::vq34::xdr_opt_short(x, &r->n)
 #define VQ34_RECORD_CODE_opt_errblock(n) &&::vq34::xdr_opt_errblock(x, &r->n)
@@ -83,6 +96,10 @@ inline bool_t xdr_opt_byte(XDR* x, Opt<char>* o) { return xdr_opt_t<char>(x, o, 
 #define VQ34_RECORD_FREE_byte(n)
 #define VQ34_RECORD_FREE_opt_time(n)
 #define VQ34_RECORD_FREE_opt_byte(n)
+#define VQ34_RECORD_FREE_real(n)
+#define VQ34_RECORD_FREE_dubl(n)
+#define VQ34_RECORD_FREE_yesno(n)
+#define VQ34_RECORD_FREE_bytes(n) ::vq34::wire::bytes(x, &r->n, ~0u);
 #define VQ34_RECORD_FREE_text(n) xdr_string(x, &r->n, ~0u);
 
 #define VQ34_RECORD_DECLARE(kind, name) VQ34_RECORD_MEMBER_##kind(name)

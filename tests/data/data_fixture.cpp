@@ -17,7 +17,7 @@ void DataTest::TearDown() {
     servers_.clear();
 }
 
-int16_t DataTest::start(int protocol_version, const std::string& db_text) {
+int16_t DataTest::start(int protocol_version, const std::string& db_text, const std::vector<std::string>& extra) {
     auto p = std::make_unique<ServerProcess>();
     std::vector<std::string> opts = {"--loopback", "--protocol-version", std::to_string(protocol_version)};
     if (db_text.empty()) {
@@ -26,6 +26,7 @@ int16_t DataTest::start(int protocol_version, const std::string& db_text) {
         opts.push_back("--db");
         opts.push_back(dir.write("db" + std::to_string(servers_.size()) + ".db", db_text));
     }
+    opts.insert(opts.end(), extra.begin(), extra.end());
     if (!p->start_recording(opts)) {
         ADD_FAILURE() << "velquor34d did not start";
         return 0;

@@ -23,7 +23,9 @@ protected:
     // Starts a recording velquor34d (demonstration plant unless `db_text` is
     // given) at a protocol version and adds it to the library's table; the
     // server index.
-    int16_t start(int protocol_version = 12, const std::string& db_text = "");
+    // `extra`: further options of velquor34d (e.g. --data DIR).
+    int16_t start(int protocol_version = 12, const std::string& db_text = "",
+                  const std::vector<std::string>& extra = {});
     ServerProcess& server(int16_t index) { return *servers_.at(size_t(index - 1)); }
 
     // Record identifier (with server index) and field tag of "RECORD FIELD".

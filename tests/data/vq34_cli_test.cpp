@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server_process.h"
+#include "test_support.h"
 
 namespace vq34test {
 namespace {
@@ -69,6 +70,42 @@ TEST_F(Cli, CsvAndJsonOutput) {
     Result servers = vq34(line + " --csv servers");
     EXPECT_EQ(servers.code, 0);
     EXPECT_NE(servers.out.find(",connected\n"), std::string::npos);
+}
+
+// Record lifecycle commands and server-formatted reads.
+TEST(CliRecords, CreateCopyDescribeFormattedReadDelete) {
+    if (!std::getenv("VQ34D_PATH")) setenv("VQ34D_PATH", VQ34_BINARY_DIR "/server/velquor34d", 1);
+    TempDir dir;
+    const std::string db = dir.write("p.db",
+                                     "definition TANKDEF\n"
+                                     "    field LEVEL double format=8.2\n"
+                                     "    field SHIFT long format=time8\n"
+                                     "    field XS double occurs=2 area=T\n"
+                                     "end\n"
+                                     "record TANK1 TANKDEF\n"
+                                     "    LEVEL = 12.5\n"
+                                     "    SHIFT = 306000\n"
+                                     "end\n");
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--loopback", "--db", db}));
+    const std::string line = "-s '127.0.0.1 1 /PORT=" + std::to_string(server.port) + "' --csv ";
+    Result d = vq34(line + "describe TANK1");
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(d.out, "field,type,occurrences,format\nLEVEL,double,1,8.2\nSHIFT,long,1,time8\nXS,double,2,\n");
+    EXPECT_EQ(vq34(line + "copy TANK1 TANK3").code, 0);
+    Result f = vq34(line + "--formatted read TANK3 LEVEL SHIFT");
+    EXPECT_EQ(f.code, 0);
+    EXPECT_EQ(f.out, "record,field,value\nTANK3,LEVEL,   12.50\nTANK3,SHIFT,08:30:00\n");
+    Result c = vq34(line + "create TANK2 TANKDEF");
+    EXPECT_EQ(c.code, 0);
+    EXPECT_EQ(c.out.rfind("record,recid,server\nTANK2,", 0), 0u) << c.out;
+    EXPECT_EQ(vq34(line + "create TANK2 TANKDEF").code, 4) << "name taken";
+    EXPECT_EQ(vq34(line + "create TANK9 TANK1").code, 4) << "not a definition";
+    EXPECT_EQ(vq34(line + "create TANK9").code, 2);
+    EXPECT_EQ(vq34(line + "delete TANK2").code, 0);
+    EXPECT_EQ(vq34(line + "resolve TANK2").code, 4);
+    EXPECT_EQ(vq34(line + "delete TANKDEF").code, 4) << "in use";
+    EXPECT_EQ(vq34(line + "describe NO_SUCH").code, 4);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ void fill_text(T& rec) {
     if constexpr (requires { rec.text; }) {
         if constexpr (std::is_same_v<decltype(rec.text), char*>) rec.text = g_empty;
     }
+    // Record files are named by a text that cannot travel as null.
+    if constexpr (requires { rec.file; }) rec.file = g_empty;
 }
 template <class T>
 void fill(T&) {}

@@ -1,0 +1,204 @@
+// Text of one field against velquor34d: display formats, round trips of
+// every kind of field through WDBASCII and RDBASCII against RDBVALS.
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "data_fixture.h"
+
+namespace vq34test {
+namespace {
+
+const char* const kPlant = R"(
+definition ALLDEF
+    field D double format=8.2
+    field L long format=6
+    field S short
+    field F float
+    field C char(8)
+    field T text(20)
+    field TOD long format=time8
+    field DAY long format=date1
+    field X xts
+    field P recid
+    field PF recft
+end
+record R1 ALLDEF
+    D = 12.5
+end
+record R2 ALLDEF
+end
+)";
+
+class Ascii : public DataTest {
+protected:
+    int16_t a = 0;
+    void SetUp() override {
+        DataTest::SetUp();
+        a = start(12, kPlant);
+    }
+    std::string read(const char* field, int16_t length, ERRBLOCK* eb, int16_t* count = nullptr) {
+        std::string out(size_t(length), '#');
+        int16_t n = -1;
+        RDBASCII(recid("R1"), ftag("R1", field), out.data(), length, &n, eb);
+        if (count) *count = n;
+        return out;
+    }
+};
+
+// The value of one field as RDBVALS gives it in the field's own type.
+union Any {
+    double d;
+    int32_t l;
+    int16_t s;
+    float f;
+    char c[8];
+    XTS x;
+    DA_RECID_PAIR p;
+};
+
+TEST_F(Ascii, EveryFieldRoundTripsThroughTextAndMatchesRdbvals) {
+    const int32_t r1 = recid("R1");
+    const int32_t r2 = recid("R2");
+    tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 12;
+    t.tm_hour = 6;
+    XUST xu{int32_t(timegm(&t)), 0};
+    XTS x{};
+    XUST2XTS(&xu, &x);
+    struct Row {
+        const char* field;
+        int16_t type;
+        std::string in;     // written with WDBASCII
+        std::string out;    // read with RDBASCII (length = its size)
+        bool (*same)(const Any&, int32_t r2, int32_t ftd, const XTS& x);
+    } rows[] = {
+        {"D", DA_DT_DOUBLE, "  7.25", "    7.25", [](const Any& v, int32_t, int32_t, const XTS&) { return v.d == 7.25; }},
+        {"L", DA_DT_INT32, "123", "   123", [](const Any& v, int32_t, int32_t, const XTS&) { return v.l == 123; }},
+        {"S", DA_DT_INT16, "-5", "-5", [](const Any& v, int32_t, int32_t, const XTS&) { return v.s == -5; }},
+        {"F", DA_DT_FLOAT, "0.5", "0.5", [](const Any& v, int32_t, int32_t, const XTS&) { return v.f == 0.5f; }},
+        {"C", 8, "pump", "pump    ",
+         [](const Any& v, int32_t, int32_t, const XTS&) { return std::memcmp(v.c, "pump    ", 8) == 0; }},
+        {"TOD", DA_DT_INT32, "08:30:00", "08:30:00",
+         [](const Any& v, int32_t, int32_t, const XTS&) { return v.l == 306000; }},
+        {"DAY", DA_DT_INT32, "29-FEB-00", "29-FEB-00",
+         [](const Any& v, int32_t, int32_t, const XTS&) { return v.l == 59; }},
+        {"X", DA_DT_XTS, "12-DEC-2026 06:00:00.0", "12-DEC-2026 06:00:00.0",
+         [](const Any& v, int32_t, int32_t, const XTS& want) { return v.x.ts == want.ts && v.x.cycle == want.cycle; }},
+        {"P", DA_DT_RECID, "R2", "R2", [](const Any& v, int32_t want, int32_t, const XTS&) { return v.l == want; }},
+        {"PF", DA_DT_RECID_FT, "R2 D", "R2 D",
+         [](const Any& v, int32_t want, int32_t ftd, const XTS&) { return v.p.recid == want && v.p.ftag == ftd; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        const int32_t ft = ftag("R1", r.field);
+        ERRBLOCK eb{};
+        WDBASCII(r1, ft, r.in.data(), int16_t(r.in.size()), 0, &eb);
+        ASSERT_EQ(eb.code, 0);
+        int16_t count = 0;
+        EXPECT_EQ(read(r.field, int16_t(r.out.size()), &eb, &count), r.out);
+        EXPECT_EQ(eb.code, 0);
+        Any v{};
+        int16_t done = 0;
+        const int16_t type = r.type;
+        RDBVALS(r1, 1, &ft, &type, &v, &done, &eb);
+        ASSERT_EQ(eb.code, 0);
+        EXPECT_TRUE(r.same(v, r2, ftag("R1", "D"), x));
+        // The text the server gives reads back to the same value.
+        std::string again = read(r.field, int16_t(r.out.size()), &eb);
+        WDBASCII(r1, ft, again.data(), int16_t(again.size()), 0, &eb);
+        EXPECT_EQ(eb.code, 0);
+        Any w{};
+        RDBVALS(r1, 1, &ft, &type, &w, &done, &eb);
+        EXPECT_TRUE(r.same(w, r2, ftag("R1", "D"), x));
+    }
+    // Variable text through DB2CHBF.
+    const int32_t ftt = ftag("R1", "T");
+    ERRBLOCK eb{};
+    WDBASCII(r1, ftt, "hello world", 11, 0, &eb);
+    EXPECT_EQ(eb.code, 0);
+    char buf[11];
+    DB2CHBF(r1, ftt, buf, 11, &eb);
+    EXPECT_EQ(std::string(buf, 11), "hello world");
+    EXPECT_EQ(read("T", 11, &eb), "hello world");
+}
+
+TEST_F(Ascii, FormattingCallsAndTheirStatuses) {
+    const int32_t r1 = recid("R1");
+    const int32_t d = ftag("R1", "D"), l = ftag("R1", "L"), tod = ftag("R1", "TOD");
+    char text[16];
+    int16_t count = 0;
+    ERRBLOCK eb{};
+    I2ASCIIDB(r1, l, 42, text, 6, &count, &eb);
+    EXPECT_EQ(std::string(text, 6), "    42");
+    D2ASCIIDB(r1, d, 3.14159, text, 8, &count, &eb);
+    EXPECT_EQ(std::string(text, 8), "    3.14");
+    R2ASCIIDB(r1, d, 2.5f, text, 8, &count, &eb);
+    EXPECT_EQ(std::string(text, 8), "    2.50");
+    I2ASCIIDB(r1, tod, 36000, text, 8, &count, &eb);
+    EXPECT_EQ(std::string(text, 8), "01:00:00");
+
+    int32_t v = 0;
+    ASCIIDB2I(r1, tod, "01:00", 5, &v, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(v, 36000);
+    ASCIIDB2I(r1, l, " 77 ", 4, &v, &eb);
+    EXPECT_EQ(v, 77);
+    v = 5;
+    ASCIIDB2I(r1, d, "abc", 3, &v, &eb);
+    EXPECT_EQ(eb.code, -13);
+    EXPECT_EQ(v, 5);
+
+    // NLDBASCII option 1: the text without its blanks.
+    std::memset(text, '#', sizeof text);
+    NLDBASCII(r1, d, 1, text, 8, &count, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 8), "12.50   ");
+    EXPECT_EQ(count, 5);
+
+    // Too narrow, not a value, unknown record and field.
+    read("D", 4, &eb);
+    EXPECT_EQ(eb.code, -16);
+    WDBASCII(r1, l, "abc", 3, 0, &eb);
+    EXPECT_EQ(eb.code, -13);
+    WDBASCII(r1, tod, "25:00", 5, 0, &eb);
+    EXPECT_EQ(eb.code, -13);
+    RDBASCII(DaEmbedServerIndex(99999, a), d, text, 8, &count, &eb);
+    EXPECT_EQ(eb.code, -4);
+    RDBASCII(r1, ftag("R2", "D") + 500, text, 8, &count, &eb);
+    EXPECT_EQ(eb.code, -7);
+    RDBASCII(r1, d, nullptr, 8, &count, &eb);
+    EXPECT_EQ(eb.code, DA_ARGUMENT_OUT_OF_RANGE);
+
+    // Status words: option 0 keeps them, 1 clears them.
+    {
+        struct {
+            double v;
+            int16_t w0, w1;
+        } st{1.0, 3, 4};
+        const int16_t type = DA_DT_DOUBLE_ST;
+        int16_t done = 0;
+        WDBVALS(r1, 1, &d, &type, &st, &done, &eb);
+        ASSERT_EQ(eb.code, 0);
+        WDBASCII(r1, d, "2", 1, 0, &eb);
+        RDBVALS(r1, 1, &d, &type, &st, &done, &eb);
+        EXPECT_EQ(st.v, 2.0);
+        EXPECT_EQ(st.w0, 3);
+        WDBASCII(r1, d, "3", 1, 1, &eb);
+        RDBVALS(r1, 1, &d, &type, &st, &done, &eb);
+        EXPECT_EQ(st.v, 3.0);
+        EXPECT_EQ(st.w0, 0);
+        EXPECT_EQ(st.w1, 0);
+    }
+
+    server(a).kill_now();
+    RDBASCII(r1, d, text, 8, &count, &eb);
+    RDBASCII(r1, d, text, 8, &count, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(eb.arg1, a);
+}
+
+}  // namespace
+}  // namespace vq34test

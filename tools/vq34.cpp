@@ -1101,9 +1101,15 @@ std::string history_time_text(const XTS& t) {
     return b;
 }
 
+// A number in full (shortest text that reads back the same); plain output,
+// meant for people, shows ten significant digits.
 std::string number_text(double v) {
     if (!std::isfinite(v)) return "";
     char b[64];
+    if (g_opt.format == Format::Plain) {
+        std::snprintf(b, sizeof b, "%.10g", v);
+        return b;
+    }
     auto r = std::to_chars(b, b + sizeof b, v);
     return std::string(b, r.ptr);
 }
@@ -1162,7 +1168,9 @@ private:
         std::string s;
         for (size_t i = 0; i < r.size(); ++i) {
             s += r[i];
-            if (i + 1 < r.size()) s += std::string(r[i].size() < 24 ? 24 - r[i].size() : 2, ' ');
+            // The time column is 22 characters wide, the numbers at most 17.
+            size_t w = i == 0 ? 24 : 13;
+            if (i + 1 < r.size()) s += std::string(r[i].size() + 2 <= w ? w - r[i].size() : 2, ' ');
         }
         return s + "\n";
     }

@@ -1346,10 +1346,8 @@ int history_aggregate(int32_t id, int32_t ft, const HistoryRequest& h, const std
 int cmd_history(const HistoryRequest& h) {
     int32_t id = 0, ft = 0;
     int rc = kOk;
-    if (!decode_field(h.record, h.field, &id, &ft, &rc)) {
-        // Nothing read: the output is still a valid (empty) table.
-        return rc;
-    }
+    // An unknown record or field prints nothing on standard output.
+    if (!decode_field(h.record, h.field, &id, &ft, &rc)) return rc;
     const std::string what = h.record + " " + h.field;
     switch (h.mode) {
     case HistoryMode::Raw: return history_raw(id, ft, h, what);

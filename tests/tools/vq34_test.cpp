@@ -102,6 +102,7 @@ TEST_F(Vq34, VersionAndHelpGoToStandardOutput) {
         {{"help"}, "usage: vq34"},
         {{"help", "read"}, "read RECORD FIELD[N]"},
         {{"help", "write"}, "write RECORD FIELD[N]=VALUE"},
+        {{"help", "history"}, "history RECORD FIELD --from TIME"},
         {{"read", "--help"}, "read RECORD FIELD[N]"},
     };
     for (const auto& c : cases) {

@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -80,6 +82,8 @@ const char* kUsageText =
     "  copy SOURCE NAME                 copy a record with its values under a new name\n"
     "  delete NAME                      delete a record\n"
     "  describe NAME                    fields of a record: types, occurrences, formats\n"
+    "  history RECORD FIELD --from TIME [--to TIME] [--step D --interpolate | --aggregate D]\n"
+    "                                   export a field's history (raw, interpolated, aggregated)\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
     "  help [COMMAND]                   this text, or the help of one command\n"
     "\n"
@@ -154,12 +158,39 @@ const std::map<std::string, const char*>& command_help() {
          "\n"
          "Lists the fields of a record: field, data type, occurrences and display\n"
          "format. Exit 4 when the record is unknown.\n"},
+        {"history",
+         "usage: vq34 [OPTIONS] history RECORD FIELD --from TIME [--to TIME]\n"
+         "            [--step DURATION --interpolate | --aggregate DURATION] [--page ROWS]\n"
+         "\n"
+         "Exports the history of one field, row by row as the server sends it:\n"
+         "  raw (default)   every stored value from --from to --to, both included:\n"
+         "                  time, value, status\n"
+         "  --interpolate   linear values at --from, --from + step, ... up to --to:\n"
+         "                  time, value, status\n"
+         "  --aggregate D   one row per interval of length D from --from (the last\n"
+         "                  cut at --to): interval, min, max, mean (time-weighted),\n"
+         "                  first, last (of the good values), good, bad, status\n"
+         "\n"
+         "TIME: DD-MMM-YYYY HH:MM[:SS[.T]] (e.g. \"12-DEC-2026 00:00\"; a two-digit\n"
+         "year means 1970..2069; the date alone means midnight), ISO-8601\n"
+         "YYYY-MM-DDTHH:MM[:SS[.f]][Z], or now. Times are UTC. --to defaults to now.\n"
+         "DURATION: N followed by s, m, h or d (15m, 1h), or H:MM[:SS[.T]].\n"
+         "Values are read --page ROWS at a time (1..100000, default 1000).\n"
+         "Status: 0 good; 32768 (0x8000) bad; 49152 (0xC000) no value (empty\n"
+         "value); 8192 (0x2000) the mean does not cover its whole interval.\n"
+         "Times print as DD-MMM-YYYY HH:MM:SS.T, with --iso as ISO-8601 UTC. With\n"
+         "--csv a header line comes first; --json gives an array of objects\n"
+         "(values and counts as numbers, null for none). On a terminal, a long\n"
+         "export shows its progress on standard error.\n"
+         "Exit 2 for a bad time or duration, 4 when the record or field is unknown\n"
+         "or the server refuses the read (its message on standard error).\n"},
         {"demo",
          "usage: vq34 [OPTIONS] demo\n"
          "\n"
          "Starts velquor34d --demo on a free loopback port (found through $VQ34D,\n"
          "next to vq34, in ../sbin or in the build tree), shows reads, writes and\n"
-         "look-ups against it and stops it again. Exit 5 when it cannot start.\n"},
+         "look-ups, history (a read, hourly aggregates, a write read back) against\n"
+         "it and stops it again. Exit 5 when it cannot start.\n"},
         {"help",
          "usage: vq34 help [COMMAND]\n"
          "\n"
@@ -1043,6 +1074,482 @@ int cmd_write(const std::string& record, const std::vector<std::pair<FieldRef, s
     return rc;
 }
 
+// ---- history ------------------------------------------------------------------------------
+
+// What `vq34 history` was asked for (checked before anything is connected).
+enum class HistoryMode { Raw, Interpolate, Aggregate };
+struct HistoryRequest {
+    std::string record, field;
+    HistoryMode mode = HistoryMode::Raw;
+    XTS from{-1, 0}, to{-1, 0};
+    int32_t step = 0;      // tenths: the interpolation step or the aggregate interval
+    int32_t page = 1000;   // rows (points, intervals) per call
+};
+
+// Command-line options of the history command (given as global options).
+struct HistoryOptions {
+    std::string from, to, step, aggregate, page;
+    bool from_given = false, to_given = false, step_given = false, aggregate_given = false, page_given = false;
+    bool interpolate = false;
+    bool any() const { return from_given || to_given || step_given || aggregate_given || page_given || interpolate; }
+};
+HistoryOptions g_hist;
+
+constexpr int64_t kCycleTenths = 1262304000;  // one four-year cycle of XTS
+
+int64_t xts_tenths(const XTS& t) { return int64_t(t.cycle) * kCycleTenths + t.ts; }
+XTS tenths_xts(int64_t v) { return XTS{int32_t(v % kCycleTenths), int32_t(v / kCycleTenths)}; }
+
+const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+// An XTS from a UTC calendar time and tenths; false before 1 January 1972
+// (where history times start) or past what the Unix conversions carry.
+bool utc_to_xts(int year, int mon, int day, int64_t tenths_of_day, XTS* out) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = mon - 1;
+    tm.tm_mday = day;
+    time_t secs = timegm(&tm);
+    if (secs == time_t(-1)) return false;
+    long long s = (long long)secs + tenths_of_day / 10;
+    if (s > INT32_MAX) return false;
+    XUST u{int32_t(s), int32_t(tenths_of_day % 10) * 100000};
+    XTS x{};
+    XUST2XTS(&u, &x);
+    if (x.ts < 0) return false;
+    *out = x;
+    return true;
+}
+
+bool digits(const std::string& s, size_t at, size_t n) {
+    if (at + n > s.size()) return false;
+    for (size_t i = at; i < at + n; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+// A time of day text of the library's form (HH:MM, HH:MM:SS or HH:MM:SS.T) in tenths.
+bool time_of_day(const std::string& s, int32_t* tenths) {
+    if (s.empty() || s.size() > 10) return false;
+    uint8_t st = 1;
+    int32_t t = 0;
+    ASCII2TIME(s.c_str(), int16_t(s.size()), &t, &st);
+    if (st != 0) return false;
+    *tenths = t;
+    return true;
+}
+
+// A time argument: "now", the library's date-time text DD-MMM-YY[YY] [HH:MM[:SS[.T]]]
+// (the date checked by ASCII2DATE, the time of day by ASCII2TIME), or
+// ISO-8601 YYYY-MM-DD[THH:MM[:SS[.f]]][Z]. Times are UTC.
+bool parse_history_time(std::string s, XTS* out) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(0, 1);
+    if (strcasecmp(s.c_str(), "now") == 0) {
+        XUST u{int32_t(std::time(nullptr)), 0};
+        XUST2XTS(&u, out);
+        return out->ts >= 0;
+    }
+    // ISO-8601.
+    if (digits(s, 0, 4) && s.size() >= 10 && s[4] == '-' && digits(s, 5, 2) && s[7] == '-' && digits(s, 8, 2)) {
+        int year = std::atoi(s.substr(0, 4).c_str()), mon = std::atoi(s.substr(5, 2).c_str()),
+            day = std::atoi(s.substr(8, 2).c_str());
+        std::string rest = s.substr(10);
+        if (!rest.empty() && (rest.back() == 'Z' || rest.back() == 'z')) rest.pop_back();
+        int64_t tod = 0;
+        if (!rest.empty()) {
+            if (rest[0] != 'T' && rest[0] != 't' && rest[0] != ' ') return false;
+            rest.erase(0, 1);
+            // Fractions beyond tenths are cut to the tenth (history keeps tenths).
+            size_t dot = rest.find('.');
+            std::string frac;
+            if (dot != std::string::npos) {
+                frac = rest.substr(dot + 1);
+                rest = rest.substr(0, dot);
+                if (frac.empty() || !digits(frac, 0, frac.size()) || rest.size() != 8) return false;
+                rest += "." + frac.substr(0, 1);
+            }
+            if (rest.size() != 5 && rest.size() != 8 && rest.size() != 10) return false;
+            int32_t t = 0;
+            if (!time_of_day(rest, &t)) return false;
+            tod = t;
+        }
+        if (mon < 1 || mon > 12 || day < 1) return false;
+        static const int mdays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (day > mdays[mon - 1] || (mon == 2 && day == 29 && !leap)) return false;
+        return utc_to_xts(year, mon, day, tod, out);
+    }
+    // DD-MMM-YY[YY] [time].
+    size_t sp = s.find(' ');
+    std::string date = s.substr(0, sp), tod_text;
+    if (sp != std::string::npos) {
+        tod_text = s.substr(sp + 1);
+        while (!tod_text.empty() && tod_text.front() == ' ') tod_text.erase(0, 1);
+    }
+    size_t d1 = date.find('-'), d2 = d1 == std::string::npos ? d1 : date.find('-', d1 + 1);
+    if (d2 == std::string::npos || d1 < 1 || d1 > 2 || d2 != d1 + 4) return false;
+    std::string y = date.substr(d2 + 1);
+    if (!(y.size() == 2 || y.size() == 4) || !digits(y, 0, y.size()) || !digits(date, 0, d1)) return false;
+    int year = std::atoi(y.c_str());
+    if (y.size() == 2) year += year < 70 ? 2000 : 1900;
+    // The library's date parser checks the day against the month (two-digit year).
+    std::string short_date = date.substr(0, d2 + 1) + y.substr(y.size() - 2);
+    int32_t dd = 0;
+    uint8_t st = 1;
+    ASCII2DATE(short_date.c_str(), int16_t(short_date.size()), 1, &dd, &st);
+    if (st != 0) return false;
+    std::string mon_name = date.substr(d1 + 1, 3);
+    for (char& c : mon_name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    int mon = 0;
+    for (int i = 0; i < 12; ++i)
+        if (mon_name == kMonths[i]) mon = i + 1;
+    int day = std::atoi(date.substr(0, d1).c_str());
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (mon == 0 || (mon == 2 && day == 29 && !leap)) return false;
+    int32_t tod = 0;
+    if (!tod_text.empty() && !time_of_day(tod_text, &tod)) return false;
+    return utc_to_xts(year, mon, day, tod, out);
+}
+
+// A duration: N followed by s, m, h or d (e.g. 15m, 1h), or the library's
+// period text H:MM[:SS[.T]] (ASCII2PTIM); in tenths, at least one.
+bool parse_duration(const std::string& s, int32_t* tenths) {
+    if (s.empty()) return false;
+    if (s.find(':') != std::string::npos) {
+        int32_t p = 0;
+        uint8_t st = 1;
+        if (s.size() > 20) return false;
+        ASCII2PTIM(s.c_str(), int16_t(s.size()), &p, &st);
+        if (st != 0 || p < 1) return false;
+        *tenths = p;
+        return true;
+    }
+    size_t n = 0;
+    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n]))) ++n;
+    if (n == 0 || n > 9) return false;
+    std::string unit = s.substr(n);
+    long long mult = unit == "s" ? 10 : unit == "m" ? 600 : unit == "h" ? 36000 : unit == "d" ? 864000 : 0;
+    long long v = std::atoll(s.substr(0, n).c_str()) * mult;
+    if (v < 1 || v > INT32_MAX) return false;
+    *tenths = int32_t(v);
+    return true;
+}
+
+// A history time as text: DD-MMM-YYYY HH:MM:SS.T, or with --iso ISO-8601 UTC
+// (tenths shown only when not 0).
+std::string history_time_text(const XTS& t) {
+    XUST u{};
+    XTS2XUST(&t, &u);
+    if (t.ts < 0 || (u.seconds == 0 && u.microseconds == 0)) return "";
+    time_t secs = u.seconds;
+    struct tm tm {};
+    if (gmtime_r(&secs, &tm) == nullptr) return "";
+    int tenth = u.microseconds / 100000;
+    char b[64];
+    if (g_opt.iso) {
+        size_t n = std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%S", &tm);
+        std::string s(b, n);
+        if (tenth > 0) s += "." + std::to_string(tenth);
+        return s + "Z";
+    }
+    std::snprintf(b, sizeof b, "%02d-%s-%04d %02d:%02d:%02d.%d", tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, tenth);
+    return b;
+}
+
+// A number in full (shortest text that reads back the same); plain output,
+// meant for people, shows ten significant digits.
+std::string number_text(double v) {
+    if (!std::isfinite(v)) return "";
+    char b[64];
+    if (g_opt.format == Format::Plain) {
+        std::snprintf(b, sizeof b, "%.10g", v);
+        return b;
+    }
+    auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+bool is_no_value(int status) { return (status & 0xC000) == 0xC000; }
+
+// Rows written as they arrive, in the chosen format: plain columns of fixed
+// width, CSV with a header line, or a JSON array of objects (closed also
+// when the export fails half-way, so that what was written stays valid).
+class RowStream {
+public:
+    RowStream(std::vector<std::string> cols, std::vector<bool> numeric) : cols_(std::move(cols)), numeric_(std::move(numeric)) {}
+    void begin() {
+        std::string s;
+        if (g_opt.format == Format::Csv) {
+            for (size_t i = 0; i < cols_.size(); ++i) s += (i ? "," : "") + cols_[i];
+            s += "\n";
+        } else if (g_opt.format == Format::Json) {
+            s = "[";
+        } else {
+            s = plain(cols_);
+        }
+        out(s);
+    }
+    void row(const std::vector<std::string>& r) {
+        std::string s;
+        if (g_opt.format == Format::Csv) {
+            for (size_t i = 0; i < r.size(); ++i) s += (i ? "," : "") + csv_str(r[i]);
+            s += "\n";
+        } else if (g_opt.format == Format::Json) {
+            s += rows_ ? ",\n {" : "{";
+            for (size_t i = 0; i < cols_.size(); ++i) {
+                std::string v;
+                if (i < numeric_.size() && numeric_[i])
+                    v = r[i].empty() ? "null" : r[i];
+                else
+                    v = json_str(r[i]);
+                s += (i ? "," : "") + json_str(cols_[i]) + ":" + v;
+            }
+            s += "}";
+        } else {
+            s = plain(r);
+        }
+        ++rows_;
+        out(s);
+    }
+    void end() {
+        if (g_opt.format == Format::Json) out("]\n");
+    }
+    // Pushes what was written so far; false when standard output fails.
+    bool flush() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+    long long rows() const { return rows_; }
+
+private:
+    std::string plain(const std::vector<std::string>& r) const {
+        std::string s;
+        for (size_t i = 0; i < r.size(); ++i) {
+            s += r[i];
+            // The time column is 22 characters wide, the numbers at most 17.
+            size_t w = i == 0 ? 24 : 13;
+            if (i + 1 < r.size()) s += std::string(r[i].size() + 2 <= w ? w - r[i].size() : 2, ' ');
+        }
+        return s + "\n";
+    }
+    std::vector<std::string> cols_;
+    std::vector<bool> numeric_;
+    long long rows_ = 0;
+};
+
+// The progress line on standard error: only on a terminal, and only once the
+// export takes more than one call.
+class Progress {
+public:
+    Progress(const XTS& from, const XTS& to)
+        : on_(isatty(2) == 1), from_(xts_tenths(from)), to_(xts_tenths(to)) {}
+    void show(long long rows, const XTS& at) {
+        if (!on_) return;
+        int64_t span = to_ - from_;
+        int pct = span != 0 ? int(std::clamp<int64_t>((xts_tenths(at) - from_) * 100 / span, 0, 100)) : 100;
+        std::fprintf(stderr, "\rvq34: history: %lld rows, at %s (%d%%)   ", rows, history_time_text(at).c_str(), pct);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    ~Progress() {
+        if (shown_) {
+            std::fprintf(stderr, "\r%*s\r", 72, "");
+            std::fflush(stderr);
+        }
+    }
+
+private:
+    bool on_;
+    int64_t from_, to_;
+    bool shown_ = false;
+};
+
+int history_raw(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
+    RowStream rs({"time", "value", "status"}, {false, true, true});
+    rs.begin();
+    Progress progress(h.from, h.to);
+    const int32_t room = h.page;
+    std::vector<int16_t> statuses(size_t(room), 0);
+    std::vector<XTS> times(static_cast<size_t>(room));
+    std::vector<double> values(size_t(room), 0.0);
+    void* bufs[1] = {values.data()};
+    const int16_t type = DA_DT_DOUBLE;
+    XTS t1 = h.from;
+    uint32_t options = 0;
+    int rc = kOk;
+    for (;;) {
+        ERRBLOCK eb{};
+        int32_t n = 0;
+        int16_t more = 0;
+        step("reading the history of " + what, [&] {
+            RHIS34DATA(0, int32_t(options), 0, id, 0, &t1, &h.to, 1, &ft, &type, room, statuses.data(),
+                       times.data(), bufs, &n, &more, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            rc = fail(eb, what, DaGetServerIndex(id));
+            break;
+        }
+        n = std::clamp<int32_t>(n, 0, room);
+        for (int32_t i = 0; i < n; ++i) {
+            int st = uint16_t(statuses[size_t(i)]);
+            rs.row({history_time_text(times[size_t(i)]), is_no_value(st) ? "" : number_text(values[size_t(i)]),
+                    std::to_string(st)});
+        }
+        if (!rs.flush()) break;
+        // The next page starts after the last row's time.
+        if (more == 0 || n == 0) break;
+        t1 = times[size_t(n - 1)];
+        options = 1;
+        progress.show(rs.rows(), t1);
+    }
+    rs.end();
+    return rc;
+}
+
+int history_interpolate(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
+    RowStream rs({"time", "value", "status"}, {false, true, true});
+    rs.begin();
+    Progress progress(h.from, h.to);
+    const int32_t room = h.page;
+    std::vector<int16_t> statuses(size_t(room), 0);
+    std::vector<XTS> times(static_cast<size_t>(room));
+    std::vector<double> values(size_t(room), 0.0);
+    void* bufs[1] = {values.data()};
+    const int16_t type = DA_DT_DOUBLE;
+    XTS t1 = h.from;
+    int rc = kOk;
+    for (;;) {
+        ERRBLOCK eb{};
+        int32_t n = 0;
+        int16_t more = 0;
+        step("interpolating the history of " + what, [&] {
+            RHIS34INTERPOLATE(0, 0, h.step, 0, id, 0, &t1, &h.to, nullptr, 1, &ft, &type, room, statuses.data(),
+                              times.data(), bufs, &n, &more, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            rc = fail(eb, what, DaGetServerIndex(id));
+            break;
+        }
+        n = std::clamp<int32_t>(n, 0, room);
+        for (int32_t i = 0; i < n; ++i) {
+            int st = uint16_t(statuses[size_t(i)]);
+            rs.row({history_time_text(times[size_t(i)]), is_no_value(st) ? "" : number_text(values[size_t(i)]),
+                    std::to_string(st)});
+        }
+        if (!rs.flush()) break;
+        if (more == 0 || n == 0) break;
+        // The next page starts one step after the last point.
+        int64_t next = xts_tenths(times[size_t(n - 1)]) + h.step;
+        if (next > xts_tenths(h.to)) break;
+        t1 = tenths_xts(next);
+        progress.show(rs.rows(), t1);
+    }
+    rs.end();
+    return rc;
+}
+
+int history_aggregate(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
+    RowStream rs({"interval", "min", "max", "mean", "first", "last", "good", "bad", "status"},
+                 {false, true, true, true, true, true, true, true, true});
+    rs.begin();
+    Progress progress(h.from, h.to);
+    // Item codes: the interval's start (times); minimum, maximum, mean, first,
+    // last, good and bad counts (doubles); the interval's and the mean's status.
+    const int16_t codes1[1] = {8};
+    const int16_t codes2[7] = {1, 2, 3, 4, 5, 6, 7};
+    const int16_t codes3[2] = {8, 3};
+    const int32_t k1 = 1, k2 = 7, k3 = 2;
+    const int32_t room = h.page;
+    std::vector<XTS> times(size_t(room) * k1);
+    std::vector<double> values(size_t(room) * k2, 0.0);
+    std::vector<int16_t> words(size_t(room) * k3, 0);
+    XTS t1 = h.from;
+    int rc = kOk;
+    for (;;) {
+        ERRBLOCK eb{};
+        int32_t n = 0;
+        step("aggregating the history of " + what, [&] {
+            RHIS34AGGREG(h.step, 0, id, ft, &t1, &h.to, nullptr, 0, 0, room, k1, k2, k3, codes1, codes2, codes3,
+                         times.data(), values.data(), words.data(), &n, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            rc = fail(eb, what, DaGetServerIndex(id));
+            break;
+        }
+        n = std::clamp<int32_t>(n, 0, room);
+        for (int32_t j = 0; j < n; ++j) {
+            const double* v = &values[size_t(j) * k2];
+            int status = uint16_t(words[size_t(j) * k3]);
+            int mean_status = uint16_t(words[size_t(j) * k3 + 1]);
+            bool good = v[5] > 0;
+            auto num = [&](double d, bool have) { return have ? number_text(d) : std::string(); };
+            rs.row({history_time_text(times[size_t(j)]), num(v[0], good), num(v[1], good),
+                    num(v[2], good && !is_no_value(mean_status)), num(v[3], good), num(v[4], good),
+                    number_text(v[5]), number_text(v[6]), std::to_string(status)});
+        }
+        if (!rs.flush()) break;
+        if (n < room || n == 0) break;
+        int64_t next = xts_tenths(times[size_t(n - 1)]) + h.step;
+        if (next >= xts_tenths(h.to)) break;
+        t1 = tenths_xts(next);
+        progress.show(rs.rows(), t1);
+    }
+    rs.end();
+    return rc;
+}
+
+int cmd_history(const HistoryRequest& h) {
+    int32_t id = 0, ft = 0;
+    int rc = kOk;
+    // An unknown record or field prints nothing on standard output.
+    if (!decode_field(h.record, h.field, &id, &ft, &rc)) return rc;
+    const std::string what = h.record + " " + h.field;
+    switch (h.mode) {
+    case HistoryMode::Raw: return history_raw(id, ft, h, what);
+    case HistoryMode::Interpolate: return history_interpolate(id, ft, h, what);
+    case HistoryMode::Aggregate: return history_aggregate(id, ft, h, what);
+    }
+    return rc;
+}
+
+// Checks the history command's arguments; an empty result means they are good.
+std::string history_arguments(const std::vector<std::string>& rest, HistoryRequest* h) {
+    if (rest.size() != 2) return "history: expected RECORD FIELD";
+    h->record = rest[0];
+    h->field = rest[1];
+    const auto& o = g_hist;
+    if (!o.from_given) return "history: --from is required";
+    const char* forms = " (expected DD-MMM-YYYY HH:MM[:SS[.T]], YYYY-MM-DDTHH:MM[:SS]Z or now, from 1972 on)";
+    if (!parse_history_time(o.from, &h->from)) return "history: --from \"" + o.from + "\": not a time" + forms;
+    if (!parse_history_time(o.to_given ? o.to : std::string("now"), &h->to))
+        return "history: --to \"" + o.to + "\": not a time" + forms;
+    if (o.interpolate && o.aggregate_given) return "history: --interpolate and --aggregate exclude each other";
+    if (o.step_given && !o.interpolate) return "history: --step needs --interpolate";
+    if (o.interpolate && !o.step_given) return "history: --interpolate needs --step";
+    const char* durations = " (expected N followed by s, m, h or d, e.g. 15m, or H:MM[:SS[.T]])";
+    if (o.interpolate) {
+        h->mode = HistoryMode::Interpolate;
+        if (!parse_duration(o.step, &h->step)) return "history: --step \"" + o.step + "\": not a duration" + durations;
+        if (xts_tenths(h->from) > xts_tenths(h->to)) return "history: --from is later than --to";
+    } else if (o.aggregate_given) {
+        h->mode = HistoryMode::Aggregate;
+        if (!parse_duration(o.aggregate, &h->step))
+            return "history: --aggregate \"" + o.aggregate + "\": not a duration" + durations;
+        if (xts_tenths(h->from) >= xts_tenths(h->to)) return "history: --from must be earlier than --to";
+    }
+    if (o.page_given) {
+        const std::string& p = o.page;
+        if (p.empty() || p.size() > 6 || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return "history: --page \"" + p + "\": expected 1..100000";
+        long v = std::strtol(p.c_str(), nullptr, 10);
+        if (v < 1 || v > 100000) return "history: --page \"" + p + "\": expected 1..100000";
+        h->page = int32_t(v);
+    }
+    return "";
+}
+
 // ---- the demonstration ------------------------------------------------------------
 
 std::string self_dir() {
@@ -1223,6 +1730,67 @@ int cmd_demo() {
     banner("Occurrences: the last three level readings (FIELD[N] reads occurrence N)");
     keep(cmd_read("TK101_LEVEL", fields_of({"IP_HIST_VALUE[1]", "IP_HIST_VALUE[2]", "IP_HIST_VALUE[3]"})));
 
+    banner("History: the last ten minutes of TK101_LEVEL IP_VALUE (RHIS34DATA)");
+    const int64_t now_minute = [] {
+        XTS now{};
+        parse_history_time("now", &now);
+        return xts_tenths(now) / 600 * 600;
+    }();
+    {
+        HistoryRequest h;
+        h.record = "TK101_LEVEL";
+        h.field = "IP_VALUE";
+        h.from = tenths_xts(now_minute - 10 * 600);
+        h.to = tenths_xts(now_minute);
+        keep(cmd_history(h));
+    }
+
+    banner("History: hourly aggregates of the last six hours (RHIS34AGGREG)");
+    {
+        HistoryRequest h;
+        h.record = "TK101_LEVEL";
+        h.field = "IP_VALUE";
+        h.mode = HistoryMode::Aggregate;
+        h.step = 36000;
+        const int64_t hour = now_minute / 36000 * 36000;
+        h.from = tenths_xts(hour - 6 * 36000);
+        h.to = tenths_xts(hour);
+        keep(cmd_history(h));
+    }
+
+    banner("History write: a value of 12.5 at a time of its own (WHIS34DAT), read back");
+    {
+        int32_t id = 0, ft = 0;
+        int drc = kOk;
+        if (decode_field("TK101_LEVEL", "IP_VALUE", &id, &ft, &drc)) {
+            // Half a minute past the last demonstration value.
+            const XTS at = tenths_xts(now_minute + 300);
+            double value = 12.5;
+            void* vals[1] = {&value};
+            const int16_t type = DA_DT_DOUBLE;
+            int16_t stored = 0;
+            ERRBLOCK eb{};
+            step("writing the history of TK101_LEVEL", [&] {
+                WHIS34DAT(0, id, 0, 1, &ft, &type, vals, 0, &at, &stored, &eb);
+                return 0;
+            });
+            if (eb.code != 0) {
+                keep(fail(eb, "TK101_LEVEL IP_VALUE", DaGetServerIndex(id)));
+            } else {
+                std::snprintf(text, sizeof text, "stored %d value at %s\n", stored, history_time_text(at).c_str());
+                out(text);
+                HistoryRequest h;
+                h.record = "TK101_LEVEL";
+                h.field = "IP_VALUE";
+                h.from = at;
+                h.to = at;
+                keep(cmd_history(h));
+            }
+        } else {
+            keep(drc);
+        }
+    }
+
     banner("A name that no server knows");
     {
         int32_t id = step("looking up NO_SUCH_TANK", [] { return NAME2RECID("NO_SUCH_TANK", 12); });
@@ -1324,6 +1892,27 @@ int run(int argc, char** argv) {
             if (!parse_timeout(value, &g_opt.timeout))
                 return usage_error("--timeout " + value + ": expected whole seconds, 0.." + std::to_string(kMaxTimeout));
             g_opt.timeout_given = true;
+        } else if (name == "--from" || name == "--to" || name == "--step" || name == "--aggregate" ||
+                   name == "--page") {
+            if (!take_value()) return usage_error("option " + name + " needs a value");
+            if (name == "--from") {
+                g_hist.from = value;
+                g_hist.from_given = true;
+            } else if (name == "--to") {
+                g_hist.to = value;
+                g_hist.to_given = true;
+            } else if (name == "--step") {
+                g_hist.step = value;
+                g_hist.step_given = true;
+            } else if (name == "--aggregate") {
+                g_hist.aggregate = value;
+                g_hist.aggregate_given = true;
+            } else {
+                g_hist.page = value;
+                g_hist.page_given = true;
+            }
+        } else if (name == "--interpolate" && !inline_value) {
+            g_hist.interpolate = true;
         } else if (name == "--csv" && !inline_value) {
             g_opt.format = Format::Csv;
         } else if (name == "--json" && !inline_value) {
@@ -1362,7 +1951,13 @@ int run(int argc, char** argv) {
     // Arguments are checked before anything is connected.
     std::vector<FieldRef> read_fields;
     std::vector<std::pair<FieldRef, std::string>> assigns;
-    if (cmd == "servers" || cmd == "demo") {
+    HistoryRequest hist;
+    if (g_hist.any() && cmd != "history")
+        return usage_error(cmd + ": --from, --to, --step, --interpolate, --aggregate and --page belong to history");
+    if (cmd == "history") {
+        std::string why = history_arguments(rest, &hist);
+        if (!why.empty()) return usage_error(why);
+    } else if (cmd == "servers" || cmd == "demo") {
         if (!rest.empty()) return usage_error(cmd + " takes no arguments");
     } else if (cmd == "create" || cmd == "copy") {
         if (rest.size() != 2)
@@ -1446,6 +2041,8 @@ int run(int argc, char** argv) {
             rc = cmd_delete(rest[0]);
         else if (cmd == "describe")
             rc = cmd_describe(rest[0]);
+        else if (cmd == "history")
+            rc = cmd_history(hist);
         else
             rc = cmd_write(rest[0], assigns);
         // Every command fails when a configured server could not be reached.

@@ -2,6 +2,11 @@
 // configuration files, unreachable servers, output that stays valid, time-outs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +102,7 @@ TEST_F(Vq34, VersionAndHelpGoToStandardOutput) {
         {{"help"}, "usage: vq34"},
         {{"help", "read"}, "read RECORD FIELD[N]"},
         {{"help", "write"}, "write RECORD FIELD[N]=VALUE"},
+        {{"help", "history"}, "history RECORD FIELD --from TIME"},
         {{"read", "--help"}, "read RECORD FIELD[N]"},
     };
     for (const auto& c : cases) {
@@ -298,6 +304,358 @@ TEST_F(Vq34, TimeoutBoundsEveryStep) {
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_LT(r.seconds, 6.0);
     EXPECT_TRUE(contains(r.err, "127.0.0.1 port " + std::to_string(slow.port))) << r.err;
+}
+
+// ---- history ----------------------------------------------------------------------------
+
+// A small JSON reader: true when `s` is one JSON value (RFC 8259 syntax),
+// with the objects of a top-level array collected as name -> raw text.
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& s) : s_(s) {}
+    bool parse(std::vector<std::map<std::string, std::string>>* objects) {
+        objects_ = objects;
+        ws();
+        if (!value(0)) return false;
+        ws();
+        return i_ == s_.size();
+    }
+
+private:
+    void ws() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+    }
+    bool lit(const char* w) {
+        size_t n = std::strlen(w);
+        if (s_.compare(i_, n, w) != 0) return false;
+        i_ += n;
+        return true;
+    }
+    bool string(std::string* out) {
+        if (i_ >= s_.size() || s_[i_] != '"') return false;
+        for (++i_; i_ < s_.size(); ++i_) {
+            char c = s_[i_];
+            if (c == '"') {
+                ++i_;
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c == '\\') {
+                if (++i_ >= s_.size()) return false;
+                if (s_[i_] == 'u') {
+                    for (int k = 0; k < 4; ++k)
+                        if (++i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_]))) return false;
+                } else if (std::strchr("\"\\/bfnrt", s_[i_]) == nullptr) {
+                    return false;
+                }
+            }
+            if (out) *out += c;
+        }
+        return false;
+    }
+    bool number() {
+        size_t b = i_;
+        if (i_ < s_.size() && s_[i_] == '-') ++i_;
+        if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) return false;
+        if (s_[i_] == '0') ++i_;
+        else while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) return false;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            ++i_;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) return false;
+            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        }
+        return i_ > b;
+    }
+    bool value(int depth) {
+        if (i_ >= s_.size() || depth > 8) return false;
+        char c = s_[i_];
+        if (c == '"') return string(nullptr);
+        if (c == '[') {
+            ++i_;
+            ws();
+            if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+            for (;;) {
+                ws();
+                if (depth == 0 && i_ < s_.size() && s_[i_] == '{') {
+                    if (!object(depth + 1)) return false;
+                } else if (!value(depth + 1)) {
+                    return false;
+                }
+                ws();
+                if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
+                if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+                return false;
+            }
+        }
+        if (c == '{') return object(depth + 1);
+        if (c == 't') return lit("true");
+        if (c == 'f') return lit("false");
+        if (c == 'n') return lit("null");
+        return number();
+    }
+    bool object(int depth) {
+        const bool collect = depth == 1 && objects_ != nullptr;
+        std::map<std::string, std::string> o;
+        ++i_;
+        ws();
+        if (i_ < s_.size() && s_[i_] == '}') {
+            ++i_;
+            if (collect) objects_->push_back(o);
+            return true;
+        }
+        for (;;) {
+            ws();
+            std::string name;
+            if (!string(&name)) return false;
+            ws();
+            if (i_ >= s_.size() || s_[i_++] != ':') return false;
+            ws();
+            size_t b = i_;
+            if (!value(depth + 1)) return false;
+            o[name] = s_.substr(b, i_ - b);
+            ws();
+            if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
+            if (i_ < s_.size() && s_[i_] == '}') {
+                ++i_;
+                if (collect) objects_->push_back(o);
+                return true;
+            }
+            return false;
+        }
+    }
+    const std::string& s_;
+    size_t i_ = 0;
+    std::vector<std::map<std::string, std::string>>* objects_ = nullptr;
+};
+
+// CSV lines of plain fields (the history output quotes nothing).
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    size_t b = 0;
+    while (b < text.size()) {
+        size_t e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        std::vector<std::string> f;
+        std::string line = text.substr(b, e - b);
+        size_t p = 0;
+        for (;;) {
+            size_t c = line.find(',', p);
+            f.push_back(line.substr(p, c == std::string::npos ? std::string::npos : c - p));
+            if (c == std::string::npos) break;
+            p = c + 1;
+        }
+        rows.push_back(f);
+        b = e + 1;
+    }
+    return rows;
+}
+
+// ISO-8601 text of a Unix time.
+std::string iso(time_t t) {
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return b;
+}
+time_t from_iso(const std::string& s) {
+    struct tm tm {};
+    if (strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &tm) == nullptr) return -1;
+    return timegm(&tm);
+}
+
+// A day of the demonstration history (one value a minute), two days back, on
+// whole hours.
+struct Day {
+    time_t from = (std::time(nullptr) - 2 * 86400) / 3600 * 3600;
+    time_t to = from + 86400;
+};
+
+TEST_F(Vq34, HistoryRawReadPagesWithoutGapsOrRepeats) {
+    Day d;
+    // 1441 values (both ends included): one page, and pages of 500 and 7.
+    ProgramResult whole = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                     "--to", iso(d.to), "--page", "2000"});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    auto rows = csv_rows(whole.out);
+    ASSERT_EQ(rows.size(), 1442u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "value", "status"}));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 3u) << i;
+        EXPECT_EQ(from_iso(rows[i][0]), d.from + time_t(i - 1) * 60) << rows[i][0];
+        EXPECT_TRUE(rows[i][2] == "0" || rows[i][2] == "32768") << rows[i][2];
+        EXPECT_FALSE(rows[i][1].empty()) << i;
+    }
+    for (const char* page : {"500", "7"}) {
+        ProgramResult paged = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from",
+                                         iso(d.from), "--to", iso(d.to), "--page", page});
+        EXPECT_EQ(paged.code, 0) << paged.err;
+        EXPECT_EQ(paged.out, whole.out) << "page " << page;
+    }
+    // The library's own text form gives the same rows, times printed in it.
+    struct tm tm {};
+    gmtime_r(&d.from, &tm);
+    char from_text[40], to_text[40];
+    std::strftime(from_text, sizeof from_text, "%d-%b-%Y %H:%M", &tm);
+    gmtime_r(&d.to, &tm);
+    std::strftime(to_text, sizeof to_text, "%d-%b-%Y %H:%M", &tm);
+    ProgramResult text = on_server({"--csv", "history", "TK101_LEVEL", "IP_VALUE", "--from", from_text, "--to", to_text});
+    ASSERT_EQ(text.code, 0) << text.err;
+    auto trows = csv_rows(text.out);
+    ASSERT_EQ(trows.size(), rows.size());
+    std::string upper = from_text;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(trows[1][0], upper + ":00.0");
+    EXPECT_EQ(trows[1][1], rows[1][1]);
+}
+
+TEST_F(Vq34, HistoryJsonIsValidAndStreamsEveryRow) {
+    Day d;
+    ProgramResult r = on_server({"--json", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                 "--to", iso(d.from + 3600), "--page", "25"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::map<std::string, std::string>> objects;
+    ASSERT_TRUE(JsonReader(r.out).parse(&objects)) << r.out;
+    ASSERT_EQ(objects.size(), 61u);
+    for (const auto& o : objects) {
+        EXPECT_EQ(o.size(), 3u);
+        EXPECT_EQ(o.at("time").front(), '"');
+        EXPECT_NE(o.at("value").front(), '"');  // a number
+        std::vector<std::map<std::string, std::string>> one;
+        EXPECT_TRUE(JsonReader(o.at("status")).parse(&one)) << o.at("status");
+    }
+    // Aggregates and interpolation give valid JSON too, null for no value.
+    for (std::vector<std::string> mode : {std::vector<std::string>{"--aggregate", "10m"},
+                                          std::vector<std::string>{"--interpolate", "--step", "0:07"}}) {
+        std::vector<std::string> args = {"--json", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                         "--to", iso(d.from + 3600)};
+        args.insert(args.end(), mode.begin(), mode.end());
+        ProgramResult m = on_server(args);
+        EXPECT_EQ(m.code, 0) << m.err;
+        objects.clear();
+        EXPECT_TRUE(JsonReader(m.out).parse(&objects)) << m.out;
+        EXPECT_EQ(objects.size(), mode[0] == "--aggregate" ? 6u : 9u) << mode[0];
+    }
+}
+
+TEST_F(Vq34, HistoryInterpolationAndAggregatesAgreeWithTheRawValues) {
+    Day d;
+    ProgramResult raw = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                   "--to", iso(d.to)});
+    ASSERT_EQ(raw.code, 0) << raw.err;
+    std::map<time_t, std::pair<double, int>> values;  // time -> value, status
+    auto rows = csv_rows(raw.out);
+    for (size_t i = 1; i < rows.size(); ++i)
+        values[from_iso(rows[i][0])] = {std::stod(rows[i][1]), std::stoi(rows[i][2])};
+    ASSERT_EQ(values.size(), 1441u);
+
+    // Linear interpolation every 15 minutes lands on stored values; pages of 10 points.
+    ProgramResult ip = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                  "--to", iso(d.to), "--step", "15m", "--interpolate", "--page", "10"});
+    ASSERT_EQ(ip.code, 0) << ip.err;
+    auto irows = csv_rows(ip.out);
+    ASSERT_EQ(irows.size(), 98u);  // header and 97 points
+    for (size_t i = 1; i < irows.size(); ++i) {
+        time_t t = from_iso(irows[i][0]);
+        EXPECT_EQ(t, d.from + time_t(i - 1) * 900);
+        const auto& v = values.at(t);
+        if (v.second == 0 && irows[i][2] == "0") {
+            EXPECT_DOUBLE_EQ(std::stod(irows[i][1]), v.first) << irows[i][0];
+        }
+    }
+
+    // Hourly aggregates: 24 intervals of 60 values each; pages of 5 intervals.
+    ProgramResult ag = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                  "--to", iso(d.to), "--aggregate", "1h", "--page", "5"});
+    ASSERT_EQ(ag.code, 0) << ag.err;
+    auto arows = csv_rows(ag.out);
+    ASSERT_EQ(arows.size(), 25u);
+    EXPECT_EQ(arows[0], (std::vector<std::string>{"interval", "min", "max", "mean", "first", "last", "good", "bad",
+                                                  "status"}));
+    for (size_t j = 1; j < arows.size(); ++j) {
+        const auto& a = arows[j];
+        time_t start = from_iso(a[0]);
+        EXPECT_EQ(start, d.from + time_t(j - 1) * 3600);
+        double lo = 1e300, hi = -1e300;
+        int good = 0, bad = 0;
+        for (time_t t = start; t < start + 3600; t += 60) {
+            const auto& v = values.at(t);
+            if (v.second & 0x8000) {
+                ++bad;
+                continue;
+            }
+            ++good;
+            lo = std::min(lo, v.first);
+            hi = std::max(hi, v.first);
+        }
+        EXPECT_EQ(std::stoi(a[6]), good) << a[0];
+        EXPECT_EQ(std::stoi(a[7]), bad) << a[0];
+        if (good > 0) {
+            EXPECT_DOUBLE_EQ(std::stod(a[1]), lo) << a[0];
+            EXPECT_DOUBLE_EQ(std::stod(a[2]), hi) << a[0];
+            EXPECT_LE(std::stod(a[1]), std::stod(a[3]));
+            EXPECT_LE(std::stod(a[3]), std::stod(a[2]));
+        } else {
+            EXPECT_EQ(a[1], "") << a[0];
+        }
+    }
+}
+
+TEST_F(Vq34, HistoryErrorsGiveTheirExitCodeAndMessage) {
+    Day d;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", "32-DEC-2026 00:00"}, 2,
+         "--from \"32-DEC-2026 00:00\": not a time"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", "12-DEC-2026 24:00"}, 2, "not a time"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", "2026-02-29T00:00:00Z"}, 2, "not a time"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", "01-JAN-1971"}, 2, "not a time"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--step", "15m"}, 2,
+         "--step needs --interpolate"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--aggregate", "0m"}, 2, "not a duration"},
+        {{"history", "TK101_LEVEL", "--from", iso(d.from)}, 2, "expected RECORD FIELD"},
+        {{"history", "TK101_LEVEL", "IP_VALUE"}, 2, "--from is required"},
+        {{"read", "TK101", "PRODUCT", "--from", iso(d.from)}, 2, "belong to history"},
+        {{"history", "TK101_LEVEL", "NO_SUCH_FIELD", "--from", iso(d.from)}, 4,
+         "TK101_LEVEL NO_SUCH_FIELD: no such record or field"},
+        {{"history", "NO_SUCH_TANK", "IP_VALUE", "--from", iso(d.from)}, 4, "no such record or field"},
+        // A field that keeps no history: the server's refusal in the library's words.
+        {{"history", "TK101", "CAPACITY_M3", "--from", iso(d.from)}, 4, "keeps no history"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult r = on_server(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_TRUE(only_vq34_lines(r)) << r.err;
+    }
+}
+
+TEST_F(Vq34, DemoShowsHistoryReadAggregateAndWrite) {
+    ProgramResult r = vq34({"demo"}, with_env(std::string("VQ34D=") + std::getenv("VQ34D_PATH")));
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    for (const char* part : {"== History: the last ten minutes", "== History: hourly aggregates",
+                             "== History write:", "stored 1 value at ", "Demonstration complete."})
+        EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
+    // The written value is read back at its own time.
+    size_t at = r.out.find("== History write:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(r.out.find("12.5", r.out.find('\n', r.out.find("stored 1 value", at))), std::string::npos) << r.out;
+    // Ten one-minute values plus the end, and six hourly intervals.
+    size_t agg = r.out.find("== History: hourly aggregates");
+    size_t raw_at = r.out.find("== History: the last ten minutes");
+    ASSERT_LT(raw_at, agg);
+    std::string raw_part = r.out.substr(raw_at, agg - raw_at);
+    EXPECT_GE(std::count(raw_part.begin(), raw_part.end(), '\n'), 11);
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ double process_cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// CPU time (user + system) of another process, from /proc (clock ticks).
+double process_cpu_seconds(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');  // after the command name
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 std::string write_db() {
     char path[] = "/tmp/vq34_history_bench_XXXXXX";
     int fd = mkstemp(path);
@@ -156,6 +172,7 @@ void BM_RHIS34DATA_1M(benchmark::State& state) {
     void* bufs[1] = {values.data()};
     int16_t type = DA_DT_DOUBLE;
     double total = 0, cpu = 0;
+    const double s0 = process_cpu_seconds(c.own.pid);
     for (auto _ : state) {
         const double c0 = process_cpu_seconds();
         XTS t1{0, kCycle}, t2{kValues * 10, kCycle};
@@ -176,6 +193,8 @@ void BM_RHIS34DATA_1M(benchmark::State& state) {
         total += got;
     }
     set_counters(state, total, total * kWireBytesPerValue, cpu);
+    // velquor34d's share, to tell where the time goes.
+    state.counters["server_cpu_ns/value"] = total > 0 ? (process_cpu_seconds(c.own.pid) - s0) * 1e9 / total : 0;
 }
 BENCHMARK(BM_RHIS34DATA_1M)->UseRealTime()->Unit(benchmark::kMillisecond);
 

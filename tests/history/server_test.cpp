@@ -79,9 +79,9 @@ protected:
     // Every value between two times through RHIS34DATA, in the order read.
     std::vector<Sample> read_all(int32_t from, int32_t to, int32_t room = 1000) {
         std::vector<Sample> out;
-        std::vector<double> values(size_t(room));
-        std::vector<int16_t> statuses(size_t(room));
-        std::vector<XTS> times(size_t(room));
+        std::vector<double> values(static_cast<size_t>(room));
+        std::vector<int16_t> statuses(static_cast<size_t>(room));
+        std::vector<XTS> times(static_cast<size_t>(room));
         void* bufs[1] = {values.data()};
         int16_t type = DA_DT_DOUBLE;
         XTS t1 = at(from), t2 = at(to);
@@ -214,14 +214,22 @@ TEST_F(HistoryServer, VariableTextsKeepTheirHistory) {
     EXPECT_EQ(plain[texts.size()].length, 48);  // slots past the answer untouched
     EXPECT_EQ(store[texts.size()][0], '#');
 
-    // A slot shorter than a text fails the call instead of cutting it.
+    // The first slot's length is the size sent: the server cuts to it.
     char small[4];
     DA_VARTEXT one{small, 4, {}};
     void* sbuf[1] = {&one};
     int16_t stype = DA_DT_VARTEXT;
     t1 = at(200);
     RHIS34DATA(0, 0, 0, p1, 0, &t1, &t2, 1, &note, &stype, 1, nullptr, nullptr, sbuf, &n, &more, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(one.text, size_t(one.length)), "pump");
+    // A later slot shorter than its text fails the call instead of cutting it.
+    char big[48], big2[48], tiny[4];
+    DA_VARTEXT slots[3] = {{big, 48, {}}, {big2, 48, {}}, {tiny, 4, {}}};
+    sbuf[0] = slots;
+    RHIS34DATA(0, 0, 0, p1, 0, &t1, &t2, 1, &note, &stype, 3, nullptr, nullptr, sbuf, &n, &more, &eb);
     EXPECT_EQ(eb.code, -1000);
+    EXPECT_EQ(n, 0);
 }
 
 TEST_F(HistoryServer, VariableTextsNeedVersion9) {
@@ -372,7 +380,9 @@ TEST_F(HistoryServer, InterpolationMatchesTheWrittenHistory) {
             const Point p = interpolate(t, method == 0);
             EXPECT_EQ(times[k].ts, t);
             EXPECT_EQ(statuses[k], p.status);
-            if (p.status != int16_t(0xC000)) EXPECT_NEAR(values[k], p.value, 1e-12);
+            if (p.status != int16_t(0xC000)) {
+                EXPECT_NEAR(values[k], p.value, 1e-12);
+            }
         }
     }
 }

@@ -68,6 +68,8 @@ bool type_numeric(int16_t t) {
     return k == Kind::Int16 || k == Kind::Int32 || k == Kind::Float || k == Kind::Double;
 }
 
+constexpr int16_t kDoubleType = -6;  // a double value
+
 struct Entry {
     uint16_t status = 0;
     Value v;
@@ -91,7 +93,7 @@ struct Series {
         uint16_t s = 0;
         gen->fn(t, &d, &s);
         e.status = s;
-        e.v.type = -6;
+        e.v.type = kDoubleType;
         e.v.d = d;
         return e;
     }
@@ -308,6 +310,18 @@ struct HistoryStore::Impl {
         out.field_status = nr.fstatus;
         for (size_t f = 0; f < asks.size(); ++f) {
             const HisFieldAsk& a = asks[f];
+            if (a.type == kDoubleType && std::all_of(nr.vals[f].begin(), nr.vals[f].end(), [](const auto& v) {
+                    return !v || v->type == kDoubleType;
+                })) {
+                // Doubles asked of a double series: nothing to convert.
+                std::vector<Value>& col = out.values[f];
+                col.resize(out.times.size());
+                for (size_t r = 0; r < col.size(); ++r) {
+                    col[r].type = a.type;
+                    if (nr.vals[f][r]) col[r].d = nr.vals[f][r]->d;
+                }
+                continue;
+            }
             std::vector<Value> present;
             for (auto& v : nr.vals[f])
                 if (v) present.push_back(std::move(*v));

@@ -68,6 +68,8 @@ bool type_numeric(int16_t t) {
     return k == Kind::Int16 || k == Kind::Int32 || k == Kind::Float || k == Kind::Double;
 }
 
+constexpr int16_t kDoubleType = -6;  // a double value
+
 struct Entry {
     uint16_t status = 0;
     Value v;
@@ -91,7 +93,7 @@ struct Series {
         uint16_t s = 0;
         gen->fn(t, &d, &s);
         e.status = s;
-        e.v.type = -6;
+        e.v.type = kDoubleType;
         e.v.d = d;
         return e;
     }
@@ -218,7 +220,7 @@ struct HistoryStore::Impl {
     static bool next_row(const std::vector<const Series*>& ss, HisTime p, bool strict, bool backward, HisTime* out) {
         bool found = false;
         for (const Series* s : ss) {
-            HisTime t;
+            HisTime t = 0;
             if (!s || !(backward ? s->prev(p, strict, &t) : s->next(p, strict, &t))) continue;
             if (!found || (backward ? t > *out : t < *out)) {
                 *out = t;
@@ -237,8 +239,40 @@ struct HistoryStore::Impl {
         HisTime p = from;
         *more = false;
         *pos = from;
-        HisTime t;
+        HisTime t = 0;
         auto beyond = [&](HisTime x) { return to != kNoHisTime && (backward ? x < to : x > to); };
+        if (nf == 1 && ss[0] && !ss[0]->gen) {
+            // One series of written values only: walk its map in place.
+            const auto& m = ss[0]->stored;
+            rows.times.reserve(std::min(size_t(std::max(limit, 0)), m.size()));
+            rows.status.reserve(rows.times.capacity());
+            rows.vals[0].reserve(rows.times.capacity());
+            rows.fstatus[0].reserve(rows.times.capacity());
+            auto take = [&](HisTime at, const Entry& e) {  // false: stop here
+                if (beyond(at)) return false;
+                if (good_only && !his_good(e.status)) return true;
+                if (int(rows.times.size()) == limit) {
+                    *more = true;
+                    return false;
+                }
+                rows.times.push_back(at);
+                rows.status.push_back(e.status);
+                rows.vals[0].emplace_back(e.v);
+                rows.fstatus[0].push_back(e.status);
+                *pos = at;
+                return true;
+            };
+            if (!backward) {
+                for (auto it = strict ? m.upper_bound(from) : m.lower_bound(from); it != m.end(); ++it)
+                    if (!take(it->first, it->second)) break;
+            } else {
+                for (auto it = strict ? m.lower_bound(from) : m.upper_bound(from); it != m.begin();) {
+                    --it;
+                    if (!take(it->first, it->second)) break;
+                }
+            }
+            return;
+        }
         while (next_row(ss, p, strict, backward, &t) && !beyond(t)) {
             p = t;
             strict = true;
@@ -276,6 +310,18 @@ struct HistoryStore::Impl {
         out.field_status = nr.fstatus;
         for (size_t f = 0; f < asks.size(); ++f) {
             const HisFieldAsk& a = asks[f];
+            if (a.type == kDoubleType && std::all_of(nr.vals[f].begin(), nr.vals[f].end(), [](const auto& v) {
+                    return !v || v->type == kDoubleType;
+                })) {
+                // Doubles asked of a double series: nothing to convert.
+                std::vector<Value>& col = out.values[f];
+                col.resize(out.times.size());
+                for (size_t r = 0; r < col.size(); ++r) {
+                    col[r].type = a.type;
+                    if (nr.vals[f][r]) col[r].d = nr.vals[f][r]->d;
+                }
+                continue;
+            }
             std::vector<Value> present;
             for (auto& v : nr.vals[f])
                 if (v) present.push_back(std::move(*v));
@@ -406,7 +452,7 @@ ERRBLOCK HistoryStore::write_fields(int32_t recid, std::vector<FieldValues> fiel
     // What the call changes, in order (a later value at the same time wins).
     struct Change {
         Key key;
-        HisTime t;
+        HisTime t = 0;
         Entry e;
         bool fresh;  // a new time in the series
     };
@@ -634,7 +680,7 @@ ERRBLOCK HistoryStore::aggregate(int32_t recid, int32_t ft, HisTime t1, HisTime 
     std::shared_lock lk(im.mu);
     const Series* s = im.find(recid, ft);
     struct Pt {
-        HisTime t;
+        HisTime t = 0;
         std::optional<double> v;  // a good number
     };
     for (int k = 0; k < n; ++k) {
@@ -642,7 +688,7 @@ ERRBLOCK HistoryStore::aggregate(int32_t recid, int32_t ft, HisTime t1, HisTime 
         a.start = t1 + HisTime(k) * len;
         a.end = std::min(a.start + len, t2);
         std::vector<Pt> inner;  // values in [start, end)
-        HisTime t;
+        HisTime t = 0;
         bool strict = false;
         HisTime p = a.start;
         while (s && s->next(p, strict, &t) && t < a.end) {
@@ -756,7 +802,7 @@ ERRBLOCK HistoryStore::info(int32_t recid, int32_t ft, HisInfo* out) {
         const Series* s = im.find(recid, f);
         if (!s) continue;
         out->count += s->count();
-        HisTime t;
+        HisTime t = 0;
         if (s->next(kHisFirstTime, false, &t) && (out->first == kNoHisTime || t < out->first)) out->first = t;
         if (s->prev(kHisLastTime, false, &t) && (out->last == kNoHisTime || t > out->last)) out->last = t;
     }

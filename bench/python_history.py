@@ -36,7 +36,7 @@ def main():
                                if os.path.exists(os.path.join(p, "libvelquor34_api.so.1"))
                                and "asan" not in p and "tsan" not in p)
     os.environ.setdefault("VELQUOR34_LIB", os.path.join(build, "libvelquor34_api.so.1"))
-    server = os.environ.get("VQ34D") or os.path.join(build, "velquor34d")
+    server = os.environ.get("VQ34D") or os.path.join(build, "server", "velquor34d")
     import velquor34
     from velquor34 import _lib, to_xts
 

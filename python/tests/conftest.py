@@ -14,7 +14,7 @@ def _server_binary():
     env = os.environ.get("VQ34D")
     if env:
         return env
-    for path in sorted(glob.glob(os.path.join(ROOT, "build", "*", "velquor34d"))):
+    for path in sorted(glob.glob(os.path.join(ROOT, "build", "*", "server", "velquor34d"))):
         if "asan" not in path and "tsan" not in path:
             return path
     pytest.fail("velquor34d not found: set VQ34D or build it under build/")

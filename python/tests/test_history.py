@@ -65,6 +65,17 @@ def test_history_frame_equals_written_values(client, written):
     assert len(good) == int((statuses == 0).sum()) and (good["status"] == 0).all()
 
 
+def test_several_fields_come_with_their_own_statuses(client, written):
+    # The same field named twice (by name and by tag) reads as two fields.
+    times, values, statuses = written
+    tag = client.field_tag("IP_VALUE")
+    df = client.history("TK102_LEVEL", ["IP_VALUE", tag], times[0], times[-1])
+    assert list(df.columns) == ["IP_VALUE", tag, "status"]
+    np.testing.assert_array_equal(df["IP_VALUE"].to_numpy(), values)
+    np.testing.assert_array_equal(df[tag].to_numpy(), values)
+    np.testing.assert_array_equal(df["status"].to_numpy(), statuses.view(np.uint16))
+
+
 def test_paging_delivers_every_value_once(client, server):
     times, values, statuses = series("2021-06-01 00:00:00", 120_000, 1, 2)
     whisdata(client, "TK101_TEMP", "IP_VALUE", times, values, statuses)

@@ -36,6 +36,7 @@ _PI16, _PI32 = ctypes.POINTER(_I16), ctypes.POINTER(_I32)
 _PROTOTYPES = {
     "DaInitialize": (_I32, [_I32]),
     "DaRelease": (_I32, []),
+    "DaGetReferenceCount": (_I32, []),
     "DaAddServer": (_I32, [ctypes.c_char_p, _PEB]),
     "ERRMESS": (_I32, [_PEB, ctypes.c_char_p, _PI16]),
     "DECODNAM": (None, [ctypes.c_char_p, _I16, _PI32, _PEB]),

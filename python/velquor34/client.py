@@ -200,8 +200,11 @@ class Client:
             with open(config_file, encoding="utf-8") as f:
                 lines += [ln.strip() for ln in f if ln.strip() and not ln.strip().startswith("#")]
         read_config = 0 if (config_lines is not None or config_file is not None) else 1
+        before = self._lib.DaGetReferenceCount()
         if not self._lib.DaInitialize(read_config):
-            self._lib.DaRelease()
+            # A failed start may still have been counted: give back only that one.
+            if self._lib.DaGetReferenceCount() > before:
+                self._lib.DaRelease()
             raise Velquor34Error(0, "the library could not start", call="DaInitialize")
         self._open = True
         self.servers = []

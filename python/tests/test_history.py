@@ -109,10 +109,12 @@ def test_interpolate_stepped_and_linear(client, written):
     stepped = client.interpolate("TK102_LEVEL", ["IP_VALUE"], times[0], times[100], step=step, method="stepped")
     np.testing.assert_array_equal(stepped["IP_VALUE"].to_numpy(), values[0:101:2])
     np.testing.assert_array_equal(stepped["status"].to_numpy(), statuses[0:101:2].view(np.uint16))
-    mid = client.interpolate("TK102_LEVEL", "IP_VALUE", times[0] + pd.Timedelta(seconds=5.2), times[0] + pd.Timedelta(seconds=6),
-                             step=100)
-    if statuses[0] == 0 and statuses[1] == 0:
-        assert mid["IP_VALUE"].iloc[0] == pytest.approx(values[0] + (values[1] - values[0]) * 52 / 105)
+    # Linear: 5.2 s after a good value, between it and the next good one (10.5 s on).
+    k = next(i for i in range(len(statuses) - 1) if statuses[i] == 0 and statuses[i + 1] == 0)
+    at = times[k] + pd.Timedelta(seconds=5.2)
+    mid = client.interpolate("TK102_LEVEL", "IP_VALUE", at, at + pd.Timedelta(seconds=1), step=100)
+    assert len(mid) == 1 and mid["status"].iloc[0] == 0
+    assert mid["IP_VALUE"].iloc[0] == pytest.approx(values[k] + (values[k + 1] - values[k]) * 52 / 105)
 
 
 def test_aggregate_over_intervals(client, written):

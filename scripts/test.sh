@@ -41,6 +41,11 @@ fi
 # installed velquor34d.
 cmake -S . -B build/install-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ34_BUILD_TESTS=OFF -DVQ34_BUILD_BENCH=OFF
 cmake --build build/install-check -j "$JOBS"
+
+# The Python package against the build without sanitizers (an ASan library
+# cannot be loaded into the system's interpreter).
+VELQUOR34_LIB="$(pwd)/build/install-check/libvelquor34_api.so.1" VQ34D="$(pwd)/build/install-check/server/velquor34d" \
+  /usr/bin/python3 -m pytest python/tests -q -p no:cacheprovider
 ROOT=$(pwd)
 INSTALL_PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/velquor34-install.XXXXXX")
 cmake --install build/install-check --prefix "$INSTALL_PREFIX/usr"

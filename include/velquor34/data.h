@@ -848,187 +848,627 @@ VQ34_API int32_t GETFLDNAMS_LNAME(int32_t* recid, int32_t a, const uint8_t* list
  *         when the remote call failed).
  */
 VQ34_API int32_t print_test(uint32_t a, uint32_t b, const char* text);
-/* ---- Text of one field ----
-   All take the common frame: `eb->code` 0 first; -1002 (server down) or
-   -1001 (no such server) with arg1 = the server index and nothing sent;
-   otherwise the server's error block. Text fields are a pointer and a
-   16-bit length, never NUL-terminated; exactly the bytes that the reply
-   carries are copied (at most the length), and *count gets the number of
-   characters the value takes. velquor34d formats with each field's display
-   format (docs/database-file.md) and pads the text with blanks; a value
-   that does not fit the length is refused (-16). A null text or a length
-   below 1 gives -3 without a call. No memory is kept. */
-/* The field's value as text. */
+/** @} */
+
+/**
+ * @defgroup vq34_data_text Text of one field
+ * @ingroup vq34_data
+ * @brief A field's value as text and back, formatted by the server with the
+ * field's display format.
+ *
+ * All take the common frame: `eb->code` 0 first; -1002 (server down) or
+ * -1001 (no such server) with `arg1` the server index and nothing sent;
+ * otherwise the server's error block. Text fields are a pointer and a
+ * 16-bit length, never NUL-terminated; exactly the bytes that the reply
+ * carries are copied (at most the length), and *count gets the number of
+ * characters the value takes. velquor34d formats with each field's display
+ * format (docs/database-file.md) and pads the text with blanks; a value
+ * that does not fit the length is refused (-16). A null text or a length
+ * below 1 gives -3 without a call (for the texts that are read, WDBASCII()
+ * and ASCIIDB2I(): a length below 0). With a null error block nothing is sent
+ * and the thread's last error becomes -3.
+ *
+ * @par Memory
+ * No memory is kept: the text is copied into and from the caller's buffer.
+ * @{
+ */
+/* ---- Text of one field ---- */
+/**
+ * @brief Reads the field's value as text.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     Must not be null. 0, -3 (null text, length below 1), -16 (the value
+ *                    does not fit), -1001/-1002 (`arg1` the server index), -1000,
+ *                    -1023, or the server's code.
+ */
 VQ34_API void RDBASCII(int32_t recid, int32_t ftag, char* text, int16_t length, int16_t* count, ERRBLOCK* eb);
-/* Writes the field from a text read with its display format; option 0
-   keeps the value's status words, 1 clears them. An unusable record gives
-   -60, a text that is not a value of the field -13. */
+/**
+ * @brief Writes the field from a text read with its display format.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[in]  text   The text (not NUL-terminated); must not be null.
+ * @param[in]  length Number of characters in @p text (below 0: -3).
+ * @param[in]  option 0 keeps the value's status words, 1 clears them.
+ * @param[out] eb     Must not be null. 0, -3, -13 (the text is not a value of the
+ *                    field), -60 (an unusable record), -1001/-1002 (`arg1` the server
+ *                    index), -1000, -1023, or the server's code.
+ */
 VQ34_API void WDBASCII(int32_t recid, int32_t ftag, const char* text, int16_t length, uint8_t option, ERRBLOCK* eb);
-/* RDBASCII with an option byte: 1 removes the blanks around the text
-   before it is placed (left-aligned) in the field. */
+/**
+ * @brief As RDBASCII() with an option byte.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[in]  option 1 removes the blanks around the text before it is placed
+ *                    (left-aligned) in the field.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     As for RDBASCII().
+ */
 VQ34_API void NLDBASCII(int32_t recid, int32_t ftag, uint8_t option, char* text, int16_t length, int16_t* count,
                         ERRBLOCK* eb);
-/* A 32-bit integer, a real or a double formatted as the field shows its
-   values (nothing is stored). */
+/**
+ * @brief A 32-bit integer formatted as the field shows its values (nothing is stored).
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag whose display format is used.
+ * @param[in]  value  The value to format.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     As for RDBASCII().
+ */
 VQ34_API void I2ASCIIDB(int32_t recid, int32_t ftag, int32_t value, char* text, int16_t length, int16_t* count,
                         ERRBLOCK* eb);
+/**
+ * @brief A real formatted as the field shows its values (nothing is stored).
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag whose display format is used.
+ * @param[in]  value  The value to format.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     As for RDBASCII().
+ */
 VQ34_API void R2ASCIIDB(int32_t recid, int32_t ftag, float value, char* text, int16_t length, int16_t* count,
                         ERRBLOCK* eb);
+/**
+ * @brief A double formatted as the field shows its values (nothing is stored).
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag whose display format is used.
+ * @param[in]  value  The value to format.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     As for RDBASCII().
+ */
 VQ34_API void D2ASCIIDB(int32_t recid, int32_t ftag, double value, char* text, int16_t length, int16_t* count,
                         ERRBLOCK* eb);
-/* A text read with the field's display format as a 32-bit integer into
-   *value (nothing is stored; *value unchanged on failure). */
+/**
+ * @brief A text read with the field's display format as a 32-bit integer
+ * (nothing is stored).
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag whose display format is used.
+ * @param[in]  text   The text (not NUL-terminated); must not be null.
+ * @param[in]  length Number of characters in @p text.
+ * @param[out] value  The value read (must not be null: -3); unchanged on failure.
+ * @param[out] eb     Must not be null. 0, -3, -1001/-1002 (`arg1` the server index),
+ *                    -1000, -1023, or the server's code.
+ */
 VQ34_API void ASCIIDB2I(int32_t recid, int32_t ftag, const char* text, int16_t length, int32_t* value, ERRBLOCK* eb);
+/** @} */
 
-/* ---- Record lifecycle and definitions ----
-   Two records in one call (CREATEREC, CREATERECORD, COPYREC, COPYRECORD):
-   the first chooses the server (the default for index 0); a second that
-   names another server gives -1003 with arg1 = the first's index as written
-   and arg2 = the second's, and nothing is sent. Names are 1 to 24
-   characters without blanks, quotes, '#' or '=' (-63); a name in use gives
-   -61 with arg1 the record that has it. A record identifier 0 lets the
-   server choose the lowest free one. The server's statuses: -4 no record,
-   -6 not a definition record, -30 identifier in use, -60 unusable record,
-   -62 record in use (arg2: a record that uses it). -1001/-1002 with the
-   server index when the call cannot be made. */
-/* Creates a record of a definition (DefinitionDef: an empty definition). */
+/**
+ * @defgroup vq34_data_records Record lifecycle and definitions
+ * @ingroup vq34_data
+ * @brief Creating, copying, deleting records, making them usable or unusable,
+ * and questions about records, definitions and fields.
+ *
+ * Two records in one call (CREATEREC(), CREATERECORD(), COPYREC(),
+ * COPYRECORD()): the first chooses the server (the default for index 0); a
+ * second that names another server gives -1003 with `arg1` the first's index
+ * as written and `arg2` the second's, and nothing is sent. Names are 1 to 24
+ * characters without blanks, quotes, '#' or '=' (-63); a name in use gives
+ * -61 with `arg1` the record that has it. A record identifier 0 lets the
+ * server choose the lowest free one.
+ *
+ * @par Statuses
+ * The server's statuses: -4 no record, -6 not a definition record, -30
+ * identifier in use, -60 unusable record, -62 record in use (`arg2`: a record
+ * that uses it). -1001/-1002 with the server index when the call cannot be
+ * made; -1000/-1023 when the remote call fails. The calls that return an
+ * ERRBLOCK pointer return @p eb itself. With a null error block nothing is
+ * sent (the thread's last error becomes -3, except for FLDSAME()).
+ *
+ * @par Memory
+ * Everything is read into and written from the caller's memory; nothing is
+ * handed out.
+ * @{
+ */
+/* ---- Record lifecycle and definitions ---- */
+/**
+ * @brief Creates a record of a definition (DefinitionDef: an empty definition).
+ * @param[in]  recid  Identifier of the new record (0: the server chooses the lowest
+ *                    free one); its server index picks the server.
+ * @param[in]  defid  Definition record; must be on the same server (-1003 otherwise).
+ * @param[in]  name   The new record's name (not NUL-terminated).
+ * @param[in]  length Number of characters in @p name (1 to 24).
+ * @param[out] eb     Must not be null (else the thread's last error becomes -3). 0,
+ *                    -3 (a null name with a length, a length below 0), -4, -6, -30,
+ *                    -61, -63, -1003, -1001, -1002, -1000, -1023, or the server's code.
+ */
 VQ34_API void CREATEREC(int32_t recid, int32_t defid, const char* name, int16_t length, ERRBLOCK* eb);
-/* CREATEREC with two further values (not used by velquor34d). */
+/**
+ * @brief CREATEREC() with two further values (not used by velquor34d).
+ * @param[in]  recid  As for CREATEREC().
+ * @param[in]  defid  As for CREATEREC().
+ * @param[in]  v1     Sent along.
+ * @param[in]  v2     Sent along.
+ * @param[in]  name   As for CREATEREC().
+ * @param[in]  length As for CREATEREC().
+ * @param[out] eb     As for CREATEREC().
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* CREATERECORD(int32_t recid, int32_t defid, int32_t v1, int32_t v2, const char* name,
                                 int16_t length, ERRBLOCK* eb);
-/* Copies a record with its values, status words and repeat areas under a new name. */
+/**
+ * @brief Copies a record with its values, status words and repeat areas under a new name.
+ * @param[in]  recid  Identifier of the copy (0: the server chooses the lowest free
+ *                    one); its server index picks the server.
+ * @param[in]  source The record copied; must be on the same server (-1003 otherwise).
+ * @param[in]  v1     Sent along.
+ * @param[in]  name   The copy's name (not NUL-terminated).
+ * @param[in]  length Number of characters in @p name (1 to 24).
+ * @param[out] eb     Must not be null (else the thread's last error becomes -3). 0,
+ *                    -3, -4, -30, -60, -61, -63, -1003, -1001, -1002, -1000, -1023,
+ *                    or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* COPYREC(int32_t recid, int32_t source, int32_t v1, const char* name, int16_t length,
                            ERRBLOCK* eb);
+/**
+ * @brief COPYREC() with three further values, sent along.
+ * @param[in]  recid  As for COPYREC().
+ * @param[in]  source As for COPYREC().
+ * @param[in]  v1     Sent along.
+ * @param[in]  v2     Sent along.
+ * @param[in]  v3     Sent along.
+ * @param[in]  name   As for COPYREC().
+ * @param[in]  length As for COPYREC().
+ * @param[out] eb     As for COPYREC().
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* COPYRECORD(int32_t recid, int32_t source, int32_t v1, int32_t v2, int32_t v3, const char* name,
                               int16_t length, ERRBLOCK* eb);
-/* Deletes a record; refused (-62) for a definition with instances and for a
-   record that a record-pointer value names. */
+/**
+ * @brief Deletes a record; refused (-62) for a definition with instances and for a
+ * record that a record-pointer value names.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[out] eb    Must not be null. 0, -4, -62, -1001, -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* DELETREC(int32_t recid, ERRBLOCK* eb);
-/* Makes a record usable / unusable (an unusable record refuses value reads
-   and writes with -60). */
+/**
+ * @brief Makes a record usable.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[out] eb    Must not be null. 0, -4, -1001, -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* MAKUSABL(int32_t recid, ERRBLOCK* eb);
+/**
+ * @brief Makes a record unusable (an unusable record refuses value reads and
+ * writes with -60).
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[out] eb    Must not be null. 0, -4, -1001, -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* MAKUNUSA(int32_t recid, ERRBLOCK* eb);
-/* 0 when no record has the identifier; -30 when one has. */
+/**
+ * @brief Whether a record identifier is free.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[out] eb    Must not be null. 0 when no record has the identifier; -30 when one
+ *                   has; -1001, -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* CHKFREE(int32_t recid, ERRBLOCK* eb);
-/* The field tag belongs to the record / to the definition record (-7 otherwise). */
+/**
+ * @brief Whether the field tag belongs to the record.
+ * @param[in]  ftag  Field tag.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[out] eb    Must not be null. 0 when it does, -7 otherwise; -4, -1001, -1002,
+ *                   -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* CHKFTREC(int32_t ftag, int32_t recid, ERRBLOCK* eb);
+/**
+ * @brief Whether the field tag belongs to the definition record.
+ * @param[in]  ftag  Field tag.
+ * @param[in]  defid Definition record; its server index picks the server.
+ * @param[out] eb    Must not be null. 0 when it does, -7 otherwise; -4, -6, -1001,
+ *                   -1002, -1000, -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* CHKFTDEF(int32_t ftag, int32_t defid, ERRBLOCK* eb);
-/* Yes/no answers (non-zero: yes); 0 when the call cannot be made or fails:
-   the record exists, its identifier is free, it is usable, it is a
-   definition record. */
+/**
+ * @brief Whether the record exists.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALIDREC(int32_t recid);
+/**
+ * @brief Whether the record identifier is free.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALIDFRE(int32_t recid);
+/**
+ * @brief Whether the record is usable.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALIDUSA(int32_t recid);
+/**
+ * @brief Whether the record is a definition record.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALIDDEF(int32_t recid);
-/* The field tag belongs to the record / to the definition record. */
+/**
+ * @brief Whether the field tag belongs to the record.
+ * @param[in] ftag  Field tag.
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALFTREC(int32_t ftag, int32_t recid);
+/**
+ * @brief Whether the field tag belongs to the definition record.
+ * @param[in] ftag  Field tag.
+ * @param[in] defid Definition record; its server index picks the server.
+ * @return Non-zero: yes; 0: no, or the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALFTDEF(int32_t ftag, int32_t defid);
-/* The record is an instance of the definition; 0 when the two server
-   indexes differ (compared as written, 0 included). */
+/**
+ * @brief Whether the record is an instance of the definition.
+ * @param[in] recid Record identifier.
+ * @param[in] defid Definition record; its server index picks the server.
+ * @return Non-zero: yes; 0: no, when the two server indexes differ (compared as
+ *         written, 0 included), or when the call cannot be made or fails.
+ */
 VQ34_API uint8_t VALDFREC(int32_t recid, int32_t defid);
-/* The name size that a definition record defines (24); 0 on failure. */
+/**
+ * @brief The name size that a definition record defines.
+ * @param[in] defid Definition record; its server index picks the server.
+ * @return The name size (24); 0 on failure.
+ */
 VQ34_API int16_t NAMSZDEF(int32_t defid);
-/* A field number that no field tag of the default server uses; 0 on failure. */
+/**
+ * @brief A field number that no field tag of the default server uses.
+ * @return The field number; 0 on failure.
+ */
 VQ34_API int32_t NEWFLDNUM(void);
-/* Table look-up: *y becomes the value of the repeated field `fty` at *x in
-   the table of repeated field `ftx` (ascending), by linear interpolation,
-   the end values outside the table; -68 for an empty table. Both values are
-   replaced by the answer's. */
+/**
+ * @brief Table look-up: *y becomes the value of the repeated field @p fty at *x in
+ * the table of repeated field @p ftx (ascending), by linear interpolation, the
+ * end values outside the table.
+ *
+ * Both values are replaced by the answer's.
+ * @param[in,out] x     May be null. The point looked up; the server's answer afterwards.
+ * @param[in]     recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]     ftx   Repeated field holding the table's points (ascending).
+ * @param[in]     fty   Repeated field holding the table's values.
+ * @param[in,out] y     May be null. The interpolated value.
+ * @param[out]    eb    Must not be null. 0, -68 (an empty table), -1001, -1002, -1000,
+ *                      -1023, or the server's code.
+ */
 VQ34_API void TABLOOKUP(float* x, int32_t recid, int32_t ftx, int32_t fty, float* y, ERRBLOCK* eb);
-/* The field-definition record (120 bytes at `definition`): words 0..4 record
-   identifiers (the record, its definition record; the others 0), each above
-   0 given the server index whatever the outcome; word 5 the field tag, 6
-   the native type, 7 the occurrence count, 8 the text capacity; short 0 the
-   type, 1 the repeat area (1-based, 0 none), 2 history kept, 3 the display
-   format (0 none, 1 fixed point, 2 whole number, 3 time of day, 4 date),
-   4 its width, 5 its decimals or date format. *value gets the occurrence
-   count. */
+/**
+ * @brief The field-definition record of a field.
+ *
+ * The record is 120 bytes: words 0..4 record identifiers (the record, its
+ * definition record; the others 0), each above 0 given the server index
+ * whatever the outcome; word 5 the field tag, 6 the native type, 7 the
+ * occurrence count, 8 the text capacity; short 0 the type, 1 the repeat area
+ * (1-based, 0 none), 2 history kept, 3 the display format (0 none, 1 fixed
+ * point, 2 whole number, 3 time of day, 4 date), 4 its width, 5 its decimals
+ * or date format.
+ * @param[in]  recid      Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag       Field tag.
+ * @param[in]  option     Sent to the server.
+ * @param[out] definition May be null. 120 bytes for the field-definition record.
+ * @param[out] value      May be null. The occurrence count.
+ * @param[out] eb         Must not be null. 0, -4, -7, -1001, -1002, -1000, -1023, or the
+ *                        server's code.
+ */
 VQ34_API void FIELDDEFNINFO(int32_t recid, int32_t ftag, int32_t option, void* definition, int16_t* value,
                             ERRBLOCK* eb);
-/* Native data types of the fields of `count` record/field pairs, which must
-   be on one server (else ebs[0] gets -1003 with arg1 the first pair's index
-   and arg2 the other, and nothing is sent). Every entry gets its own error
-   block (-4, -7, or -1001/-1002 with the server index when the call cannot
-   be made). Result 0, or the code of a failed call. */
+/**
+ * @brief Native data types of the fields of `count` record/field pairs, which must
+ * be on one server.
+ *
+ * Pairs on different servers: ebs[0] gets -1003 with `arg1` the first pair's
+ * index and `arg2` the other, and nothing is sent. Every entry gets its own
+ * error block. The pairs are sent from a copy and keep their server indexes.
+ * @param[in]  count Number of pairs, 1 or more (else -3).
+ * @param[in]  pairs `count` record identifiers and field tags, all on one server.
+ * @param[out] types `count` native data types.
+ * @param[out] ebs   `count` error blocks: 0, -4, -7, or -1001/-1002 with the server
+ *                   index when the call cannot be made.
+ * @return 0, or the code of a failed call (-3 for a null list or a count out of
+ *         range, -1003 for pairs on different servers).
+ */
 VQ34_API int32_t GETDATATYPES(int32_t count, const DA_RECID_PAIR* pairs, int16_t* types, ERRBLOCK* ebs);
-/* FIELDDEFNINFO for `count` pairs on one server: `definitions` holds count
-   records of 120 bytes, `shorts` and `ebs` one entry per pair (`values`,
-   one per pair, are sent along). Pairs on several servers: every block
-   -1003; an entry the server does not fill keeps -71. Nothing for a count
-   below 1. */
+/**
+ * @brief FIELDDEFNINFO() for `count` pairs on one server.
+ *
+ * Pairs on several servers: every block -1003 (`arg1` the first pair's index,
+ * `arg2` the differing one). Otherwise every block is preset to -71, and an
+ * entry the server does not fill keeps it. When the call cannot be made every
+ * block gets -1002 or -1001 with `arg1` the server index; when it fails, the
+ * call's code (-1000, -1023). Nothing for a count below 1; every block -3 for
+ * a count too large for one call. The pairs are sent from a copy and keep
+ * their server indexes.
+ * @param[in]  count       Number of pairs (below 1: nothing is done).
+ * @param[in]  pairs       `count` record identifiers and field tags, all on one server
+ *                         (null: nothing is done).
+ * @param[in]  values      May be null. `count` values, one per pair, sent along.
+ * @param[out] definitions May be null. `count` field-definition records of 120 bytes.
+ * @param[out] shorts      May be null. One 16-bit value per pair (as @p value of FIELDDEFNINFO()).
+ * @param[out] ebs         `count` error blocks, one per pair (null: nothing is done).
+ */
 VQ34_API void MFIELDDEFNINFO(int32_t count, const DA_RECID_PAIR* pairs, const int32_t* values, void* definitions,
                              int16_t* shorts, ERRBLOCK* ebs);
-/* Field information: data type, occurrence count, text capacity; repeated,
-   keeps history, has a display format, is a text type (1 yes, 0 no). Any
-   output may be null. */
+/**
+ * @brief Field information. Any output may be null.
+ * @param[in]  recid       Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag        Field tag.
+ * @param[out] type        The data type.
+ * @param[out] occurrences The occurrence count.
+ * @param[out] capacity    The text capacity.
+ * @param[out] repeated    1 when the field is repeated, 0 when not.
+ * @param[out] history     1 when the field keeps history, 0 when not.
+ * @param[out] formatted   1 when the field has a display format, 0 when not.
+ * @param[out] text        1 when the field is a text type, 0 when not.
+ * @param[out] eb          Must not be null. 0, -4, -7, -1001, -1002, -1000, -1023, or
+ *                         the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* FLDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* occurrences, int16_t* capacity,
                            uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
+/**
+ * @brief As FLDINFO(). Any output may be null.
+ * @param[in]  recid       Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag        Field tag.
+ * @param[out] type        The data type.
+ * @param[out] occurrences The occurrence count.
+ * @param[out] capacity    The text capacity.
+ * @param[out] repeated    1 when the field is repeated, 0 when not.
+ * @param[out] history     1 when the field keeps history, 0 when not.
+ * @param[out] formatted   1 when the field has a display format, 0 when not.
+ * @param[out] text        1 when the field is a text type, 0 when not.
+ * @param[out] eb          As for FLDINFO().
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* FIELDINFO(int32_t recid, int32_t ftag, int16_t* type, int16_t* occurrences, int16_t* capacity,
                              uint8_t* repeated, uint8_t* history, uint8_t* formatted, uint8_t* text, ERRBLOCK* eb);
-/* The server's answer: 1 when both records are instances of one definition,
-   0 when not; -2 when the two records' server indexes differ (as written)
-   or the call cannot be made or fails. v1 and v2 are sent along. */
+/**
+ * @brief Whether two records are instances of one definition (the server's answer).
+ * @param[in] recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in] other The other record.
+ * @param[in] v1    Sent along.
+ * @param[in] v2    Sent along.
+ * @return 1 when both records are instances of one definition, 0 when not; -2 when
+ *         the two records' server indexes differ (as written) or the call cannot be
+ *         made or fails.
+ */
 VQ34_API int32_t CHKCONDS(int32_t recid, int32_t other, int32_t v1, int32_t v2);
-/* *yes = 1 when the field's value has never been set (no time of change,
-   status words 0), else 0. */
+/**
+ * @brief Whether the field's value has never been set (no time of change, status words 0).
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag  Field tag.
+ * @param[out] yes   May be null. 1 when never set, else 0.
+ * @param[out] eb    Must not be null. 0, -4, -7, -1001, -1002, -1000, -1023, or the
+ *                   server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* FLDDEFLT(int32_t recid, int32_t ftag, uint8_t* yes, ERRBLOCK* eb);
-/* *yes = 1 when the record's field has the field-tag name `name` (compared
-   without regard to case, trailing blanks ignored), else 0. */
+/**
+ * @brief Whether the record's field has the field-tag name `name` (compared
+ * without regard to case, trailing blanks ignored).
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag.
+ * @param[in]  name   The field-tag name (not NUL-terminated).
+ * @param[in]  length Number of characters in @p name (below 0: -3).
+ * @param[out] yes    May be null. 1 when the names match, else 0.
+ * @param[out] eb     Must not be null (nothing is done otherwise). 0, -3 (a null name
+ *                    with a length, a length below 0), -4, -7, -1001, -1002, -1000,
+ *                    -1023, or the server's code.
+ * @return @p eb.
+ */
 VQ34_API ERRBLOCK* FLDSAME(int32_t recid, int32_t ftag, const char* name, int16_t length, uint8_t* yes,
                            ERRBLOCK* eb);
-/* The field at position `value` (1-based) of the record's definition: its
-   tag into *ftag and its data type into *type (both 0 when there is none).
-   Result 0; 1 when the remote call failed (outputs 0); 2 (server down) or
-   3 (no such server) without a call. */
+/**
+ * @brief The field at position `value` (1-based) of the record's definition.
+ * @param[in]  recid Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  value Position of the field (1-based).
+ * @param[out] ftag  May be null. The field's tag (0 when there is none or on failure).
+ * @param[out] type  May be null. The field's data type (0 when there is none or on failure).
+ * @return 0; 1 when the remote call failed (outputs 0); 2 (server down) or 3 (no
+ *         such server) without a call.
+ */
 VQ34_API int32_t FLDFT(int32_t recid, int32_t value, int32_t* ftag, int32_t* type);
-/* Record files of the default server (RecordSave: of the records' server),
-   named relative to its data directory (velquor34d --data DIR); names with
-   "..", absolute names and names through symbolic links are refused (-64),
-   a server without a data directory answers -65. RecLoad and RecordLoad add
-   the file's records (database-file format) to the store, all or nothing:
-   a malformed file gives -66 and *value its line; names in use -61. On
-   success *value gets the number of records added. RecordSave writes the
-   listed records and their definitions (*value: the number saved); a
-   record-pointer value naming a record not in the list gives -28. Result:
-   the server's status; -1001/-1002 when the call cannot be made (RecordSave:
-   -1001 for a count below 1, -1003 for records on two servers), -1000 or
-   -1023 when it fails. */
+/** @} */
+
+/**
+ * @defgroup vq34_data_recfiles Record files
+ * @ingroup vq34_data
+ * @brief Loading records from and saving them to files of the server.
+ *
+ * Record files of the default server (RecordSave(): of the records' server),
+ * named relative to its data directory (velquor34d --data DIR); names with
+ * "..", absolute names and names through symbolic links are refused (-64),
+ * a server without a data directory answers -65.
+ *
+ * @par Statuses
+ * The result is the server's status; -1001/-1002 when the call cannot be
+ * made, -1000 or -1023 when it fails; -3 for a null file name.
+ *
+ * @par Memory
+ * Nothing is kept or handed out; the caller's identifier list is sent from a
+ * copy and keeps its server indexes.
+ * @{
+ */
+/* ---- Record files ---- */
+/**
+ * @brief Adds the file's records (database-file format) to the store, all or nothing.
+ * @param[in] mode Sent to the server.
+ * @param[in] file NUL-terminated file name relative to the data directory.
+ * @return 0; -61 (names in use), -64, -65, -66 (a malformed file), -1001, -1002,
+ *         -1000, -1023, or the server's status.
+ */
 VQ34_API int32_t RecLoad(int32_t mode, const char* file);
+/**
+ * @brief As RecLoad(), with the number of records added or the failing line.
+ * @param[in]     mode   Sent to the server.
+ * @param[in]     file   NUL-terminated file name relative to the data directory.
+ * @param[in,out] value  May be null. Sent along; on success the number of records
+ *                       added, for -66 the malformed line.
+ * @param[in]     option Sent to the server.
+ * @param[in]     flags  Sent to the server.
+ * @return As RecLoad().
+ */
 VQ34_API int32_t RecordLoad(int32_t mode, const char* file, int32_t* value, int32_t option, uint32_t flags);
+/**
+ * @brief Writes the listed records and their definitions to a file.
+ * @param[in]     mode   Sent to the server.
+ * @param[in]     file   NUL-terminated file name relative to the data directory.
+ * @param[in,out] value  May be null. Sent along; the number of records saved.
+ * @param[in]     option Sent to the server.
+ * @param[in]     flags  Sent to the server.
+ * @param[in]     count  Number of identifiers in @p ids (below 1: -1001).
+ * @param[in]     ids    `count` record identifiers, all on one server (-1003 otherwise);
+ *                       the first picks the server.
+ * @param[in]     w1     Sent along.
+ * @param[in]     w2     Sent along.
+ * @param[in]     w3     Sent along.
+ * @param[in]     w4     Sent along.
+ * @return 0; -28 (a record-pointer value names a record not in the list), -64, -65,
+ *         -1003, -1001 (also a count below 1 or a null list), -1002, -1000, -1023,
+ *         or the server's status.
+ */
 VQ34_API int32_t RecordSave(int32_t mode, const char* file, int32_t* value, int32_t option, uint32_t flags,
                             int32_t count, int32_t* ids, int32_t w1, int32_t w2, int32_t w3, int32_t w4);
+/** @} */
 
-/* ---- Time conversions computed by the default server ----
-   They return nothing: a failure shows in the outputs as listed and in the
-   thread's last error (-1001/-1002 when the call cannot be made). velquor34d
-   computes them in its own time zone: TMST and XTS texts are
-   "DD-MMM-YYYY HH:MM:SS.T" (22 characters, blank-padded to the field; a
-   shorter field gives status 1), a TS belongs to the server's present
-   cycle, a display date and time is a DATE and TIME of the local calendar
-   (two-digit years 72..99, 00..71), a USTS is Unix seconds and
-   microseconds, and the two-word time of USTS2DSPDT/DSPDT2USTS the seconds
-   of the local day and microseconds. */
-/* TS of a TMST text (TS 0 first; status 1 when the call fails). */
+/**
+ * @defgroup vq34_data_timeconv Time conversions computed by the default server
+ * @ingroup vq34_data
+ * @brief Conversions between TS, XTS, USTS, texts and display dates and times,
+ * each one remote call on the thread's default server.
+ *
+ * They return nothing: a failure shows in the outputs as listed and in the
+ * thread's last error (-1001/-1002 when the call cannot be made). velquor34d
+ * computes them in its own time zone: TMST and XTS texts are
+ * "DD-MMM-YYYY HH:MM:SS.T" (22 characters, blank-padded to the field; a
+ * shorter field gives status 1), a TS belongs to the server's present
+ * cycle, a display date and time is a DATE and TIME of the local calendar
+ * (two-digit years 72..99, 00..71), a USTS is Unix seconds and
+ * microseconds, and the two-word time of USTS2DSPDT()/DSPDT2USTS() the
+ * seconds of the local day and microseconds. Every output may be null.
+ *
+ * @par Memory
+ * Results go to the caller's memory; nothing is kept or handed out.
+ * @{
+ */
+/* ---- Time conversions computed by the default server ---- */
+/**
+ * @brief TS of a TMST text.
+ * @param[in]  text   The text (not NUL-terminated).
+ * @param[in]  length Number of characters in @p text.
+ * @param[out] ts     The TS (0 first).
+ * @param[out] status The server's status; 1 when the call fails.
+ */
 VQ34_API void ASCII2TMST(const char* text, int16_t length, int32_t* ts, uint8_t* status);
-/* TMST text of a TS into the field (status 1 when the call fails). */
+/**
+ * @brief TMST text of a TS into the field.
+ * @param[in]  ts     The TS.
+ * @param[in]  length Size of @p field (below 22: status 1).
+ * @param[out] field  Text field, blank-padded (not NUL-terminated).
+ * @param[out] status The server's status; 1 when the call fails.
+ */
 VQ34_API void TMST2ASCII(int32_t ts, int16_t length, char* field, uint8_t* status);
-/* XTS of a text ((0, 0) first; status 1 when the call fails). */
+/**
+ * @brief XTS of a text.
+ * @param[in]  text   The text (not NUL-terminated).
+ * @param[in]  length Number of characters in @p text.
+ * @param[out] xts    The XTS ((0, 0) first).
+ * @param[out] status The server's status; 1 when the call fails.
+ */
 VQ34_API void ASCII2XTS(const char* text, int16_t length, XTS* xts, uint8_t* status);
+/**
+ * @brief Text of an XTS into the field.
+ * @param[in]  xts    The XTS.
+ * @param[in]  length Size of @p field (below 22: status 1).
+ * @param[out] field  Text field, blank-padded (not NUL-terminated).
+ * @param[out] status The server's status; 1 when the call fails.
+ */
 VQ34_API void XTS2ASCII(const XTS* xts, int16_t length, char* field, uint8_t* status);
-/* XTS of a TS; (-1, 0) when the call fails. */
+/**
+ * @brief XTS of a TS.
+ * @param[in]  ts  The TS.
+ * @param[out] xts The XTS; (-1, 0) when the call fails.
+ */
 VQ34_API void TS2XTS(int32_t ts, XTS* xts);
-/* Moves the XTS by a delta in tenths (|dt| <= 631,151,999); untouched on failure. */
+/**
+ * @brief Moves the XTS by a delta in tenths.
+ * @param[in,out] xts The XTS; untouched on failure (null: nothing is sent).
+ * @param[in]     dt  The delta, a DTIM in tenths of a second (|dt| <= 631,151,999).
+ */
 VQ34_API void XTSPLUSDT(XTS* xts, int32_t dt);
-/* DATE and TIME of a TS (both 0 first) / of an XTS (untouched on failure). */
+/**
+ * @brief DATE and TIME of a TS.
+ * @param[in]  ts   The TS.
+ * @param[out] date The DATE (0 first).
+ * @param[out] time The TIME (0 first).
+ */
 VQ34_API void TS2DSPDT(int32_t ts, int32_t* date, int32_t* time);
+/**
+ * @brief DATE and TIME of an XTS.
+ * @param[in]  xts  The XTS (null: nothing is sent).
+ * @param[out] date The DATE; untouched on failure.
+ * @param[out] time The TIME; untouched on failure.
+ */
 VQ34_API void XTS2DSPDT(const XTS* xts, int32_t* date, int32_t* time);
-/* TS of a DATE and TIME (TS and status 0 first; status 1 on failure). */
+/**
+ * @brief TS of a DATE and TIME.
+ * @param[in]  date   The DATE.
+ * @param[in]  time   The TIME.
+ * @param[out] ts     The TS (0 first).
+ * @param[out] status The server's status (0 first); 1 on failure.
+ */
 VQ34_API void DSPDT2TS(int32_t date, int32_t time, int32_t* ts, uint8_t* status);
-/* XTS of a DATE and TIME; (-1, 0) when the call fails. */
+/**
+ * @brief XTS of a DATE and TIME.
+ * @param[in]  date The DATE.
+ * @param[in]  time The TIME.
+ * @param[out] xts  The XTS; (-1, 0) when the call fails.
+ */
 VQ34_API void DSPDT2XTS(int32_t date, int32_t time, XTS* xts);
-/* DATE and two-word time of a USTS (DATE -1 and time (0, 0) first). */
+/**
+ * @brief DATE and two-word time of a USTS.
+ * @param[in]  usts The USTS (null: only the outputs' first values).
+ * @param[out] date The DATE (-1 first).
+ * @param[out] time Seconds of the local day and microseconds ((0, 0) first).
+ */
 VQ34_API void USTS2DSPDT(const USTS* usts, int32_t* date, USTS* time);
-/* USTS of a DATE and two-word time ((0, 0) first). */
+/**
+ * @brief USTS of a DATE and two-word time.
+ * @param[in]  date The DATE.
+ * @param[in]  time Seconds of the local day and microseconds (null: only (0, 0)
+ *                  into @p usts).
+ * @param[out] usts The USTS ((0, 0) first).
+ */
 VQ34_API void DSPDT2USTS(int32_t date, const USTS* time, USTS* usts);
 /** @} */
 /* VQ34_DATA_END */

@@ -86,13 +86,28 @@ void finish_entries(SmrHisArgs<E>& a, R& r, int32_t failed, ERRBLOCK first) {
     r.entries.owned = 0;
 }
 
-Outcome serve_smr_data(SmrHisDataArgs& a, SmrHisDataResult& r, bool ex) {
-    if (ex && version() < 9) return kNoProcedure;
+// Serves every entry of a multi-point request through `one` (which answers
+// the entry in place and gives its outcome), within one budget of values per
+// call; counts the entries that failed and keeps the first failure.
+template <class E, class R, class F>
+Outcome serve_entries(SmrHisArgs<E>& a, R& r, F one) {
     int64_t budget = store::kHisMaxValues;
     int32_t failed = 0;
     ERRBLOCK first = ok();
     for (u_int i = 0; i < a.entries.count; ++i) {
-        HisDataRequest* e = &a.entries.ptr[i];
+        const ERRBLOCK st = one(&a.entries.ptr[i], budget);
+        if (st.code) {
+            if (!failed) first = st;
+            ++failed;
+        }
+    }
+    finish_entries(a, r, failed, first);
+    return kReply;
+}
+
+Outcome serve_smr_data(SmrHisDataArgs& a, SmrHisDataResult& r, bool ex) {
+    if (ex && version() < 9) return kNoProcedure;
+    return serve_entries(a, r, [&](HisDataRequest* e, int64_t& budget) {
         HisRows rows;
         ERRBLOCK st = entry_types(e, !ex);
         if (!st.code) {
@@ -108,42 +123,24 @@ Outcome serve_smr_data(SmrHisDataArgs& a, SmrHisDataResult& r, bool ex) {
             st = his().read_raw(q, rows);
         }
         entry_answer(e, st, rows, &budget);
-        if (e->status) {
-            if (!failed) first = err(e->status);
-            ++failed;
-        }
-    }
-    finish_entries(a, r, failed, first);
-    return kReply;
+        return e->status ? err(e->status) : ok();
+    });
 }
 
 Outcome serve_smr_interp(SmrHisInterpArgs& a, SmrHisInterpResult& r) {
-    int64_t budget = store::kHisMaxValues;
-    int32_t failed = 0;
-    ERRBLOCK first = ok();
-    for (u_int i = 0; i < a.entries.count; ++i) {
-        HisInterpRequest* e = &a.entries.ptr[i];
+    return serve_entries(a, r, [&](HisInterpRequest* e, int64_t& budget) {
         HisRows rows;
         ERRBLOCK st = entry_types(e, false);
         if (!st.code)
             st = his().interpolate(e->recid, his_asks(e->nfields, e->ftags, e->dtypes, nullptr), his_time(e->time1),
                                    his_time(e->time2), e->word3, HisMethod(int32_t(e->word2)), e->limit, rows);
         entry_answer(e, st, rows, &budget);
-        if (e->status) {
-            if (!failed) first = err(e->status);
-            ++failed;
-        }
-    }
-    finish_entries(a, r, failed, first);
-    return kReply;
+        return e->status ? err(e->status) : ok();
+    });
 }
 
 Outcome serve_smr_aggr(SmrHisAggrArgs& a, SmrHisAggrResult& r) {
-    int64_t budget = store::kHisMaxValues;
-    int32_t failed = 0;
-    ERRBLOCK first = ok();
-    for (u_int i = 0; i < a.entries.count; ++i) {
-        HisAggrRequest* e = &a.entries.ptr[i];
+    return serve_entries(a, r, [&](HisAggrRequest* e, int64_t& budget) {
         std::vector<store::HisAggregate> out;
         ERRBLOCK st = his().aggregate(e->recid, int32_t(e->word4), his_time(e->time1), his_time(e->time2), e->word3,
                                       HisMethod(int32_t(e->word2)), e->nrecords, out);
@@ -167,21 +164,12 @@ Outcome serve_smr_aggr(SmrHisAggrArgs& a, SmrHisAggrResult& r) {
             }
             e->nrecords = e->records ? int32_t(out.size()) : 0;
         }
-        if (st.code) {
-            if (!failed) first = st;
-            ++failed;
-        }
-    }
-    finish_entries(a, r, failed, first);
-    return kReply;
+        return st;
+    });
 }
 
 Outcome serve_smr_aggreg(SmrHisAggregArgs& a, SmrHisAggregResult& r) {
-    int64_t budget = store::kHisMaxValues;
-    int32_t failed = 0;
-    ERRBLOCK first = ok();
-    for (u_int i = 0; i < a.entries.count; ++i) {
-        HisAggregRequest* e = &a.entries.ptr[i];
+    return serve_entries(a, r, [&](HisAggregRequest* e, int64_t& budget) {
         std::vector<XTS> times;
         std::vector<double> values;
         std::vector<int16_t> words;
@@ -211,13 +199,8 @@ Outcome serve_smr_aggreg(SmrHisAggregArgs& a, SmrHisAggregResult& r) {
                 e->nreturned = n;
             }
         }
-        if (st.code) {
-            if (!failed) first = st;
-            ++failed;
-        }
-    }
-    finish_entries(a, r, failed, first);
-    return kReply;
+        return st;
+    });
 }
 
 // ---- MRDBHISDATA -----------------------------------------------------------------

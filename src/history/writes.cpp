@@ -146,6 +146,19 @@ void whisdata(int32_t recid, int32_t word2, int16_t count, const int32_t* ftags,
     DaFinishCall(eb);
 }
 
+// The argument record of the one-value writes (WHISDAT, WHIS34DAT) with the
+// record, its field list and one value per field.
+HisWriteOneArgs one_value_args(int32_t recid, int16_t count, const int32_t* ftags, const int16_t* types,
+                               void* const* values) {
+    HisWriteOneArgs a;
+    a.recid = recid;
+    a.count = count;
+    a.ftags = {const_cast<int32_t*>(ftags), u_int(count)};
+    a.types = {const_cast<int16_t*>(types), u_int(count)};
+    a.values = ValuePtrs{types, count, const_cast<void**>(values), 0};
+    return a;
+}
+
 }  // namespace
 }  // namespace vq34
 
@@ -185,14 +198,9 @@ VQ34_API void WHISDAT(int32_t recid, int32_t word2, int16_t count, const int32_t
         }
         SavedIds saved;
         if (!write_enter(&recid, w, &saved, false, eb)) return;
-        HisWriteOneArgs a;
-        a.recid = recid;
+        HisWriteOneArgs a = one_value_args(recid, count, ftags, types, values);
         a.w2 = word2;
-        a.count = count;
         a.w6 = word6;
-        a.ftags = {const_cast<int32_t*>(ftags), u_int(count)};
-        a.types = {const_cast<int16_t*>(types), u_int(count)};
-        a.values = ValuePtrs{types, count, const_cast<void**>(values), 0};
         WhisdatResult r;
         if (call<proto::Whisdat>(a, r)) {
             out(word8, r.w8);
@@ -217,14 +225,9 @@ VQ34_API void WHIS34DAT(int32_t word1, int32_t recid, int32_t word3, int16_t cou
         }
         SavedIds saved;
         if (!write_enter(&recid, w, &saved, false, eb)) return;
-        HisWriteOneArgs a;
+        HisWriteOneArgs a = one_value_args(recid, count, ftags, types, values);
         a.w1 = word1;
-        a.recid = recid;
         a.w2 = word3;
-        a.count = count;
-        a.ftags = {const_cast<int32_t*>(ftags), u_int(count)};
-        a.types = {const_cast<int16_t*>(types), u_int(count)};
-        a.values = ValuePtrs{types, count, const_cast<void**>(values), 0};
         a.w8 = word8;
         a.time = opt_time(time);
         Whis34datResult r;

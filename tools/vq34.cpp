@@ -1363,7 +1363,12 @@ private:
     bool shown_ = false;
 };
 
-int history_raw(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
+// One field's history read page by page into rows of time, value and status.
+// `read` reads one page from t1 into the lists (room entries); `next` gives
+// where the page after a full one starts (false: the export is complete).
+template <class Read, class Next>
+int history_rows(const HistoryRequest& h, int32_t id, const std::string& doing, const std::string& what, Read read,
+                 Next next) {
     RowStream rs({"time", "value", "status"}, {false, true, true});
     rs.begin();
     Progress progress(h.from, h.to);
@@ -1372,17 +1377,14 @@ int history_raw(int32_t id, int32_t ft, const HistoryRequest& h, const std::stri
     std::vector<XTS> times(static_cast<size_t>(room));
     std::vector<double> values(size_t(room), 0.0);
     void* bufs[1] = {values.data()};
-    const int16_t type = DA_DT_DOUBLE;
     XTS t1 = h.from;
-    uint32_t options = 0;
     int rc = kOk;
-    for (;;) {
+    for (int page = 0;; ++page) {
         ERRBLOCK eb{};
         int32_t n = 0;
         int16_t more = 0;
-        step("reading the history of " + what, [&] {
-            RHIS34DATA(0, int32_t(options), 0, id, 0, &t1, &h.to, 1, &ft, &type, room, statuses.data(),
-                       times.data(), bufs, &n, &more, &eb);
+        step(doing + " " + what, [&] {
+            read(page, t1, room, statuses.data(), times.data(), bufs, &n, &more, &eb);
             return 0;
         });
         if (eb.code != 0) {
@@ -1396,57 +1398,45 @@ int history_raw(int32_t id, int32_t ft, const HistoryRequest& h, const std::stri
                     std::to_string(st)});
         }
         if (!rs.flush()) break;
-        // The next page starts after the last row's time.
-        if (more == 0 || n == 0) break;
-        t1 = times[size_t(n - 1)];
-        options = 1;
+        if (more == 0 || n == 0 || !next(times[size_t(n - 1)], &t1)) break;
         progress.show(rs.rows(), t1);
     }
     rs.end();
     return rc;
 }
 
-int history_interpolate(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
-    RowStream rs({"time", "value", "status"}, {false, true, true});
-    rs.begin();
-    Progress progress(h.from, h.to);
-    const int32_t room = h.page;
-    std::vector<int16_t> statuses(size_t(room), 0);
-    std::vector<XTS> times(static_cast<size_t>(room));
-    std::vector<double> values(size_t(room), 0.0);
-    void* bufs[1] = {values.data()};
+int history_raw(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
     const int16_t type = DA_DT_DOUBLE;
-    XTS t1 = h.from;
-    int rc = kOk;
-    for (;;) {
-        ERRBLOCK eb{};
-        int32_t n = 0;
-        int16_t more = 0;
-        step("interpolating the history of " + what, [&] {
-            RHIS34INTERPOLATE(0, 0, h.step, 0, id, 0, &t1, &h.to, nullptr, 1, &ft, &type, room, statuses.data(),
-                              times.data(), bufs, &n, &more, &eb);
-            return 0;
+    return history_rows(
+        h, id, "reading the history of", what,
+        [&](int page, XTS& t1, int32_t room, int16_t* statuses, XTS* times, void** bufs, int32_t* n, int16_t* more,
+            ERRBLOCK* eb) {
+            // Pages after the first start after the last row's time (option 1).
+            RHIS34DATA(0, page == 0 ? 0 : 1, 0, id, 0, &t1, &h.to, 1, &ft, &type, room, statuses, times, bufs, n, more,
+                       eb);
+        },
+        [](const XTS& last, XTS* t1) {
+            *t1 = last;
+            return true;
         });
-        if (eb.code != 0) {
-            rc = fail(eb, what, DaGetServerIndex(id));
-            break;
-        }
-        n = std::clamp<int32_t>(n, 0, room);
-        for (int32_t i = 0; i < n; ++i) {
-            int st = uint16_t(statuses[size_t(i)]);
-            rs.row({history_time_text(times[size_t(i)]), is_no_value(st) ? "" : number_text(values[size_t(i)]),
-                    std::to_string(st)});
-        }
-        if (!rs.flush()) break;
-        if (more == 0 || n == 0) break;
-        // The next page starts one step after the last point.
-        int64_t next = xts_tenths(times[size_t(n - 1)]) + h.step;
-        if (next > xts_tenths(h.to)) break;
-        t1 = tenths_xts(next);
-        progress.show(rs.rows(), t1);
-    }
-    rs.end();
-    return rc;
+}
+
+int history_interpolate(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {
+    const int16_t type = DA_DT_DOUBLE;
+    return history_rows(
+        h, id, "interpolating the history of", what,
+        [&](int, XTS& t1, int32_t room, int16_t* statuses, XTS* times, void** bufs, int32_t* n, int16_t* more,
+            ERRBLOCK* eb) {
+            RHIS34INTERPOLATE(0, 0, h.step, 0, id, 0, &t1, &h.to, nullptr, 1, &ft, &type, room, statuses, times, bufs,
+                              n, more, eb);
+        },
+        [&](const XTS& last, XTS* t1) {
+            // The next page starts one step after the last point.
+            const int64_t next = xts_tenths(last) + h.step;
+            if (next > xts_tenths(h.to)) return false;
+            *t1 = tenths_xts(next);
+            return true;
+        });
 }
 
 int history_aggregate(int32_t id, int32_t ft, const HistoryRequest& h, const std::string& what) {

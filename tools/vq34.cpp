@@ -82,7 +82,7 @@ const char* kUsageText =
     "  copy SOURCE NAME                 copy a record with its values under a new name\n"
     "  delete NAME                      delete a record\n"
     "  describe NAME                    fields of a record: types, occurrences, formats\n"
-    "  history RECORD FIELD --from TIME [--to TIME] [--step D --interpolate | --aggregate D]\n"
+    "  history RECORD FIELD --from TIME [--to TIME] [--step D --interpolate | --aggregate D] [--stepped]\n"
     "                                   export a field's history (raw, interpolated, aggregated)\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
     "  help [COMMAND]                   this text, or the help of one command\n"
@@ -160,7 +160,8 @@ const std::map<std::string, const char*>& command_help() {
          "format. Exit 4 when the record is unknown.\n"},
         {"history",
          "usage: vq34 [OPTIONS] history RECORD FIELD --from TIME [--to TIME]\n"
-         "            [--step DURATION --interpolate | --aggregate DURATION] [--page ROWS]\n"
+         "            [--step DURATION --interpolate | --aggregate DURATION] [--stepped]\n"
+         "            [--page ROWS]\n"
          "\n"
          "Exports the history of one field, row by row as the server sends it:\n"
          "  raw (default)   every stored value from --from to --to, both included:\n"
@@ -170,6 +171,9 @@ const std::map<std::string, const char*>& command_help() {
          "  --aggregate D   one row per interval of length D from --from (the last\n"
          "                  cut at --to): interval, min, max, mean (time-weighted),\n"
          "                  first, last (of the good values), good, bad, status\n"
+         "  --stepped       with --interpolate or --aggregate: each value holds until\n"
+         "                  the next one (the value in effect; a stepped mean)\n"
+         "                  instead of the straight line between values\n"
          "\n"
          "TIME: DD-MMM-YYYY HH:MM[:SS[.T]] (e.g. \"12-DEC-2026 00:00\"; a two-digit\n"
          "year means 1970..2069; the date alone means midnight), ISO-8601\n"
@@ -1084,6 +1088,7 @@ struct HistoryRequest {
     XTS from{-1, 0}, to{-1, 0};
     int32_t step = 0;      // tenths: the interpolation step or the aggregate interval
     int32_t page = 1000;   // rows (points, intervals) per call
+    int32_t method = 0;    // interpolation and mean: 0 linear, 1 stepped
 };
 
 // Command-line options of the history command (given as global options).
@@ -1091,7 +1096,10 @@ struct HistoryOptions {
     std::string from, to, step, aggregate, page;
     bool from_given = false, to_given = false, step_given = false, aggregate_given = false, page_given = false;
     bool interpolate = false;
-    bool any() const { return from_given || to_given || step_given || aggregate_given || page_given || interpolate; }
+    bool stepped = false;
+    bool any() const {
+        return from_given || to_given || step_given || aggregate_given || page_given || interpolate || stepped;
+    }
 };
 HistoryOptions g_hist;
 
@@ -1427,8 +1435,8 @@ int history_interpolate(int32_t id, int32_t ft, const HistoryRequest& h, const s
         h, id, "interpolating the history of", what,
         [&](int, XTS& t1, int32_t room, int16_t* statuses, XTS* times, void** bufs, int32_t* n, int16_t* more,
             ERRBLOCK* eb) {
-            RHIS34INTERPOLATE(0, 0, h.step, 0, id, 0, &t1, &h.to, nullptr, 1, &ft, &type, room, statuses, times, bufs,
-                              n, more, eb);
+            RHIS34INTERPOLATE(0, h.method, h.step, 0, id, 0, &t1, &h.to, nullptr, 1, &ft, &type, room, statuses, times,
+                              bufs, n, more, eb);
         },
         [&](const XTS& last, XTS* t1) {
             // The next page starts one step after the last point.
@@ -1460,7 +1468,7 @@ int history_aggregate(int32_t id, int32_t ft, const HistoryRequest& h, const std
         ERRBLOCK eb{};
         int32_t n = 0;
         step("aggregating the history of " + what, [&] {
-            RHIS34AGGREG(h.step, 0, id, ft, &t1, &h.to, nullptr, 0, 0, room, k1, k2, k3, codes1, codes2, codes3,
+            RHIS34AGGREG(h.step, h.method, id, ft, &t1, &h.to, nullptr, 0, 0, room, k1, k2, k3, codes1, codes2, codes3,
                          times.data(), values.data(), words.data(), &n, &eb);
             return 0;
         });
@@ -1518,6 +1526,8 @@ std::string history_arguments(const std::vector<std::string>& rest, HistoryReque
     if (o.interpolate && o.aggregate_given) return "history: --interpolate and --aggregate exclude each other";
     if (o.step_given && !o.interpolate) return "history: --step needs --interpolate";
     if (o.interpolate && !o.step_given) return "history: --interpolate needs --step";
+    if (o.stepped && !o.interpolate && !o.aggregate_given) return "history: --stepped needs --interpolate or --aggregate";
+    h->method = o.stepped ? 1 : 0;
     const char* durations = " (expected N followed by s, m, h or d, e.g. 15m, or H:MM[:SS[.T]])";
     if (o.interpolate) {
         h->mode = HistoryMode::Interpolate;
@@ -1903,6 +1913,8 @@ int run(int argc, char** argv) {
             }
         } else if (name == "--interpolate" && !inline_value) {
             g_hist.interpolate = true;
+        } else if (name == "--stepped" && !inline_value) {
+            g_hist.stepped = true;
         } else if (name == "--csv" && !inline_value) {
             g_opt.format = Format::Csv;
         } else if (name == "--json" && !inline_value) {
@@ -1943,7 +1955,7 @@ int run(int argc, char** argv) {
     std::vector<std::pair<FieldRef, std::string>> assigns;
     HistoryRequest hist;
     if (g_hist.any() && cmd != "history")
-        return usage_error(cmd + ": --from, --to, --step, --interpolate, --aggregate and --page belong to history");
+        return usage_error(cmd + ": --from, --to, --step, --interpolate, --stepped, --aggregate and --page belong to history");
     if (cmd == "history") {
         std::string why = history_arguments(rest, &hist);
         if (!why.empty()) return usage_error(why);

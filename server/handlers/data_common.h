@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "kernel/dispatch.h"
@@ -21,6 +23,20 @@ namespace vq34::srv {
 using store::Ref;
 using store::Store;
 using store::Value;
+
+// Month names of the server's time texts.
+inline constexpr char kMonthNames[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+// "DD-MMM-YYYY HH:MM:SS.T" of a time (microseconds since 1970) in the
+// server's local time; empty when the time has no local form.
+inline std::string local_time_text(int64_t us) {
+    time_t secs = time_t(us / 1000000);
+    tm t{};
+    if (!localtime_r(&secs, &t)) return {};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02d-%.3s-%04d %02d:%02d:%02d.%d", t.tm_mday, kMonthNames + 3 * t.tm_mon,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, int(us % 1000000 / 100000));
+    return buf;
+}
 
 inline Store& db() { return store::server_store(); }
 // The directory given by --data (empty without one): the only place where

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/time.h>
 
+#include "handlers/data_common.h"
 #include "kernel/dispatch.h"
 #include "proto/data_timeconv.h"
 #include "util/timeconv.h"
@@ -23,7 +24,6 @@
 namespace vq34::srv {
 namespace {
 
-constexpr const char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 constexpr int kTextWidth = 22;  // DD-MMM-YYYY HH:MM:SS.T
 
 // Microseconds since 1970 <-> XTS (false for times before 1972).
@@ -94,16 +94,6 @@ bool local_to_us(int32_t date, int64_t us_of_day, int64_t* us) {
     return true;
 }
 
-// "DD-MMM-YYYY HH:MM:SS.T" of a time, in local time.
-std::string local_text(int64_t us) {
-    time_t secs = time_t(us / 1000000);
-    tm t{};
-    if (!localtime_r(&secs, &t)) return {};
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02d-%.3s-%04d %02d:%02d:%02d.%d", t.tm_mday, kMonths + 3 * t.tm_mon,
-                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, int(us % 1000000 / 100000));
-    return buf;
-}
 bool digits(const std::string& s, size_t at, size_t n, int* v) {
     if (at + n > s.size()) return false;
     int x = 0;
@@ -124,9 +114,9 @@ bool parse_local(std::string s, int64_t* us) {
         return false;
     int month = -1;
     for (int m = 0; m < 12; ++m)
-        if (std::toupper(static_cast<unsigned char>(s[3])) == kMonths[3 * m] &&
-            std::toupper(static_cast<unsigned char>(s[4])) == kMonths[3 * m + 1] &&
-            std::toupper(static_cast<unsigned char>(s[5])) == kMonths[3 * m + 2])
+        if (std::toupper(static_cast<unsigned char>(s[3])) == kMonthNames[3 * m] &&
+            std::toupper(static_cast<unsigned char>(s[4])) == kMonthNames[3 * m + 1] &&
+            std::toupper(static_cast<unsigned char>(s[5])) == kMonthNames[3 * m + 2])
             month = m;
     if (month < 0) return false;
     size_t at = 17;
@@ -162,7 +152,7 @@ Outcome text_answer(bool valid, int64_t us, int16_t length, TextStatusResult& r)
     std::string s;
     r.status = 1;
     if (valid && length >= kTextWidth && length <= 4096) {
-        s = local_text(us);
+        s = local_time_text(us);
         s.resize(size_t(length), ' ');
         r.status = 0;
     }

@@ -43,6 +43,22 @@ inline XTS his_xts(HisTime t) {
     store::his_to_xts(t, &x.ts, &x.cycle);
     return x;
 }
+// n times as XTS (the cycle's division done once per cycle met).
+inline void his_xts_run(const HisTime* t, size_t n, XTS* out) {
+    HisTime lo = 0, hi = -1;  // the cycle of the last time converted: [lo, hi]
+    int32_t cycle = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (t[k] < lo || t[k] > hi) {
+            out[k] = his_xts(t[k]);
+            if (out[k].ts < 0) continue;
+            cycle = out[k].cycle;
+            lo = HisTime(cycle) * store::kHisTenthsPerCycle;
+            hi = std::min(lo + store::kHisTenthsPerCycle - 1, store::kHisLastTime);
+            continue;
+        }
+        out[k] = XTS{int32_t(t[k] - lo), cycle};
+    }
+}
 inline int16_t sat16(int64_t v) { return int16_t(std::clamp<int64_t>(v, 0, INT16_MAX)); }
 inline int32_t sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
@@ -66,15 +82,22 @@ inline void* his_run(Scratch& s, int16_t type, const std::vector<Value>& vals, s
     for (size_t k = 0; k < n && k < vals.size(); ++k) to_mem(vals[k], p + k * stride, s);
     return s.bufs.back().data();
 }
-// The rows' values as the field values of an answer.
-inline FieldValues his_field_values(Scratch& s, const int16_t* types, int nfields, const HisRows& rows) {
+// The rows' values as the field values of an answer (runs of doubles move
+// into the scratch area as they are: a double run is plain 8-byte values).
+inline FieldValues his_field_values(Scratch& s, const int16_t* types, int nfields, HisRows& rows) {
     FieldValues fv;
     fv.types = types;
     fv.nfields = nfields;
     fv.n = u_int(rows.times.size());
     s.ptrs.assign(size_t(std::max(nfields, 0)), nullptr);
-    for (int f = 0; f < nfields; ++f)
+    for (int f = 0; f < nfields; ++f) {
+        if (rows.as_doubles(size_t(f)) && !rows.times.empty()) {
+            s.doubles.push_back(std::move(rows.doubles[size_t(f)]));
+            s.ptrs[size_t(f)] = s.doubles.back().data();
+            continue;
+        }
         s.ptrs[size_t(f)] = his_run(s, types[f], rows.values[size_t(f)], rows.times.size());
+    }
     fv.bufs = s.ptrs.data();
     return fv;
 }

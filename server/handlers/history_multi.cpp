@@ -65,7 +65,11 @@ void entry_answer(E* e, ERRBLOCK st, const HisRows& rows, int64_t* budget) {
         const int16_t type = e->dtypes[f];
         unsigned char* p = value_align(static_cast<unsigned char*>(e->values[f]), type);
         const size_t stride = size_t(datatype_words(type)) * 2;
-        for (size_t k = 0; k < n; ++k) to_mem(rows.values[size_t(f)][k], p + k * stride, s);
+        if (rows.as_doubles(size_t(f)) && type == -6) {
+            if (n) std::memcpy(p, rows.doubles[size_t(f)].data(), n * sizeof(double));
+            continue;
+        }
+        for (size_t k = 0; k < n; ++k) to_mem(rows.value(size_t(f), k), p + k * stride, s);
     }
     e->nvalues = int32_t(n);
 }

@@ -1,9 +1,10 @@
 // velquor34d's history reads of one record: RHISDATA, RHISDATAX,
-// RHISDATAREV (old, _op and Ex forms), RHISASCII, RHIS34DATA (267, 339),
+// RHISDATAREV (old, _op and Ex forms), RHISASCII, NLHISASCII, RHIS34DATA (267, 339),
 // RHIS34INTERPOLATE, RHIS34AGGR, RHIS34AGGREG, and the information calls
 // FINDHIS, FINDHISX, GETHISLI, HISINFO, HISFLDINFO, HISFIELDINFO. The words
 // mean what docs/history.md says.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -117,6 +118,56 @@ Outcome serve_rhisascii(HisReadArgs& a, HisAsciiResult& r) {
     return kReply;
 }
 
+// NLHISASCII: the values of one field as lines of text, as many whole lines
+// as the reader's buffer holds (docs/history.md gives the line).
+constexpr size_t kNlFixed = 22 + 1 + 1 + 4 + 1 + 10 + 1 + 3 + 1;  // a line without its value text
+
+Outcome serve_nlhisascii(NlhisasciiArgs& a, NlhisasciiResult& r) {
+    Scratch& s = scratch();
+    const int32_t width = a.w4;
+    ERRBLOCK e = ok();
+    HisRows rows;
+    if (width < 1 || width > 600) e = err(store::kBadType, width);
+    const size_t line = kNlFixed + size_t(std::max(width, 0));
+    size_t fit = std::min<size_t>(a.text.count / line, size_t(store::kHisMaxLimit));
+    if (!e.code && a.inout.present && a.inout.value > 0) fit = std::min(fit, size_t(a.inout.value));
+    if (!e.code && fit == 0) e = err(store::kHisBadCount, 0, int32_t(std::min<size_t>(a.text.count / line, 32767)));
+    if (!e.code) {
+        store::HisRawQuery q;
+        q.recid = a.recid;
+        q.fields = {HisFieldAsk{a.w2, int16_t(width), width}};
+        q.from = his_time(a.time);
+        q.backward = a.w6 != 0;
+        q.exclusive = (a.w3 & 1) != 0;
+        q.good_only = (a.w3 & 2) != 0;
+        q.limit = int(fit);
+        e = his().read_raw(q, rows);
+    }
+    std::string& out = s.texts.emplace_back();
+    const size_t n = e.code ? 0 : rows.times.size();
+    out.reserve(n * line);
+    for (size_t k = 0; k < n; ++k) {
+        std::string when = local_time_text(store::his_to_unix_us(rows.times[k]));
+        when.resize(22, ' ');
+        std::string value = rows.values[0][k].text;
+        value.resize(size_t(width), ' ');
+        const XTS x = his_xts(rows.times[k]);
+        char tail[40];
+        std::snprintf(tail, sizeof tail, " %04X %10d %3d\n", unsigned(rows.field_status[0][k]), int(x.ts),
+                      int(x.cycle));
+        out += when;
+        out += ' ';
+        out += value;
+        out += tail;
+    }
+    r.text.ptr = out.data();
+    r.text.count = u_int(out.size());
+    r.inout.set(int16_t(n));
+    r.out.set(e.code || !rows.more ? 0 : 1);
+    r.eb.set(e);
+    return kReply;
+}
+
 // ---- RHIS34DATA, RHIS34INTERPOLATE ---------------------------------------------
 
 void set_his34(Scratch& s, His34ReadArgs& a, His34ReadResult& r, ERRBLOCK e, HisRows& rows) {
@@ -129,14 +180,10 @@ void set_his34(Scratch& s, His34ReadArgs& a, His34ReadResult& r, ERRBLOCK e, His
     r.eb.set(e);
     r.with_statuses = a.statuses_addr != 0;
     r.with_times = a.times_addr != 0;
-    s.bufs.emplace_back(std::max<size_t>(v, 1) * sizeof(int16_t), 0);
-    auto* st = reinterpret_cast<int16_t*>(s.bufs.back().data());
-    s.bufs.emplace_back(std::max<size_t>(v, 1) * sizeof(XTS), 0);
-    auto* tm = reinterpret_cast<XTS*>(s.bufs.back().data());
-    for (size_t k = 0; k < v; ++k) {
-        st[k] = int16_t(rows.status[k]);
-        tm[k] = his_xts(rows.times[k]);
-    }
+    auto* st = static_cast<int16_t*>(s.alloc(v * sizeof(int16_t)));
+    auto* tm = static_cast<XTS*>(s.alloc(v * sizeof(XTS)));
+    for (size_t k = 0; k < v; ++k) st[k] = int16_t(rows.status[k]);
+    his_xts_run(rows.times.data(), v, tm);
     r.statuses.ptr = st;
     r.statuses.count = u_int(v);
     r.times.ptr = tm;
@@ -458,6 +505,16 @@ Registration g_handlers{{
             rec.num("recid", a.recid);
             rec.num("w2", a.w2);
         }),
+    serve<proto::Nlhisascii>([](Request&, NlhisasciiArgs& a, NlhisasciiResult& r) { return serve_nlhisascii(a, r); },
+                             [](Recorder& rec, const NlhisasciiArgs& a) {
+                                 rec.num("recid", a.recid);
+                                 rec.num("w2", a.w2);
+                                 rec.num("w3", a.w3);
+                                 rec.num("w4", a.w4);
+                                 rec.num("w6", a.w6);
+                                 rec.num("length", int32_t(a.text.count));
+                                 rec.num("inout", a.inout.present ? a.inout.value : 0);
+                             }),
     serve<proto::Gethisli>([](Request&, GethisliArgs& a, GethisliResult& r) { return serve_gethisli(a, r); },
                            [](Recorder& rec, const GethisliArgs& a) {
                                rec.num("recid", a.recid);

@@ -31,6 +31,8 @@ Scratch& scratch() {
     s.ptrs.clear();
     s.ebs.clear();
     s.occs.clear();
+    s.doubles.clear();
+    s.raw.clear();
     return s;
 }
 

@@ -5,8 +5,10 @@
 // scratch area that stays valid until the reply has been sent and freed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,13 @@ struct Scratch {
     std::vector<void*> ptrs;
     std::vector<ERRBLOCK> ebs;
     std::vector<OccBuffer> occs;
+    std::deque<std::vector<double>> doubles;  // runs of doubles handed over whole
+    std::deque<std::unique_ptr<unsigned char[]>> raw;
+    // n bytes that the caller fills completely (not cleared), aligned for any value.
+    void* alloc(size_t n) {
+        raw.push_back(std::make_unique_for_overwrite<unsigned char[]>(std::max<size_t>(n, 1)));
+        return raw.back().get();
+    }
 };
 // The thread's scratch area, emptied for a new request.
 Scratch& scratch();

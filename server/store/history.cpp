@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -75,19 +76,174 @@ struct Entry {
     Value v;
 };
 
+// A number value rebuilt from its type and its number (see Timeline).
+Value number_value(int16_t type, double d) {
+    Value v;
+    v.type = type;
+    switch (kind_of(type)) {
+    case Kind::Int16: case Kind::Int32: v.i = int32_t(d); break;
+    case Kind::Float: v.f = float(d); break;
+    default: v.d = d; break;
+    }
+    return v;
+}
+// True when v is exactly number_value(v.type, its number).
+bool plain_number(const Value& v) {
+    if (!type_valid(v.type) || !type_numeric(v.type) || !v.text.empty()) return false;
+    const std::optional<double> d = numeric(v);
+    if (!d) return false;
+    const Value r = number_value(v.type, *d);
+    return r.i == v.i && r.ft == v.ft && std::memcmp(&r.f, &v.f, sizeof r.f) == 0 &&
+           std::memcmp(&r.d, &v.d, sizeof r.d) == 0 && r.t[0] == v.t[0] && r.t[1] == v.t[1] &&
+           std::memcmp(r.w, v.w, sizeof r.w) == 0;
+}
+
+// The written values of a series in time order, in chunks of columns:
+// reads walk arrays, and a write at an old time moves at most one chunk (a
+// full chunk splits in two). A series whose values are all plain numbers of
+// one type keeps them as doubles (number mode); any other value turns the
+// series into whole values.
+class Timeline {
+public:
+    static constexpr size_t kChunk = 4096;  // a chunk holds 1..2*kChunk values
+    struct Pos {
+        size_t c = 0, i = 0;  // c == chunks: the end
+    };
+
+    size_t size() const { return n_; }
+    Pos end() const { return Pos{chunks_.size(), 0}; }
+    bool at_end(Pos p) const { return p.c >= chunks_.size(); }
+    HisTime time(Pos p) const { return chunks_[p.c].t[p.i]; }
+    uint16_t status(Pos p) const { return chunks_[p.c].st[p.i]; }
+    // Number mode: the values' type (0: whole values).
+    int16_t number_type() const { return num_type_; }
+    double number(Pos p) const { return chunks_[p.c].num[p.i]; }
+    Entry entry(Pos p) const {
+        const Chunk& c = chunks_[p.c];
+        return Entry{c.st[p.i], num_type_ ? number_value(num_type_, c.num[p.i]) : c.v[p.i]};
+    }
+    void next(Pos& p) const {
+        if (++p.i == chunks_[p.c].t.size()) p = Pos{p.c + 1, 0};
+    }
+    // Steps back; false at the first value.
+    bool prev(Pos& p) const {
+        if (p.c >= chunks_.size() || p.i == 0) {
+            if (p.c == 0) return false;
+            --p.c;
+            p.i = chunks_[p.c].t.size() - 1;
+            return true;
+        }
+        --p.i;
+        return true;
+    }
+    // The first value at or after t (after t when strict).
+    Pos seek(HisTime t, bool strict) const {
+        auto ci = std::partition_point(chunks_.begin(), chunks_.end(),
+                                       [&](const Chunk& c) { return strict ? c.t.back() <= t : c.t.back() < t; });
+        if (ci == chunks_.end()) return end();
+        auto ti = strict ? std::upper_bound(ci->t.begin(), ci->t.end(), t) : std::lower_bound(ci->t.begin(), ci->t.end(), t);
+        return Pos{size_t(ci - chunks_.begin()), size_t(ti - ci->t.begin())};
+    }
+    bool contains(HisTime t) const {
+        Pos p = seek(t, false);
+        return !at_end(p) && time(p) == t;
+    }
+    std::optional<Entry> find(HisTime t) const {
+        Pos p = seek(t, false);
+        if (at_end(p) || time(p) != t) return std::nullopt;
+        return entry(p);
+    }
+    // Stores e at t; true when t was a new time.
+    bool put(HisTime t, Entry e) {
+        if (n_ == 0) num_type_ = plain_number(e.v) ? e.v.type : 0;
+        else if (num_type_ && (e.v.type != num_type_ || !plain_number(e.v))) to_values();
+        if (chunks_.empty() || (t > chunks_.back().t.back() && chunks_.back().t.size() >= 2 * kChunk)) {
+            chunks_.emplace_back();
+            add(chunks_.back(), 0, t, std::move(e));
+            ++n_;
+            return true;
+        }
+        auto ci = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Chunk& c) { return c.t.back() < t; });
+        if (ci == chunks_.end()) --ci;
+        const size_t i = size_t(std::lower_bound(ci->t.begin(), ci->t.end(), t) - ci->t.begin());
+        if (i < ci->t.size() && ci->t[i] == t) {
+            ci->st[i] = e.status;
+            if (num_type_) ci->num[i] = *numeric(e.v);
+            else ci->v[i] = std::move(e.v);
+            return false;
+        }
+        add(*ci, i, t, std::move(e));
+        ++n_;
+        if (ci->t.size() > 2 * kChunk && i + 1 < ci->t.size()) {  // a full chunk written in its middle splits
+            Chunk tail;
+            auto cut = [](auto& from, auto& to) {
+                to.assign(std::make_move_iterator(from.begin() + kChunk), std::make_move_iterator(from.end()));
+                from.erase(from.begin() + kChunk, from.end());
+            };
+            cut(ci->t, tail.t);
+            cut(ci->st, tail.st);
+            if (num_type_) cut(ci->num, tail.num);
+            else cut(ci->v, tail.v);
+            chunks_.insert(ci + 1, std::move(tail));
+        }
+        return true;
+    }
+    // The columns of chunk c (number mode: num; otherwise num is null).
+    struct Span {
+        const HisTime* t;
+        const uint16_t* st;
+        const double* num;
+        size_t n;
+    };
+    Span span(size_t c) const {
+        const Chunk& k = chunks_[c];
+        return Span{k.t.data(), k.st.data(), num_type_ ? k.num.data() : nullptr, k.t.size()};
+    }
+    template <class F>
+    void each(F&& f) const {
+        for (size_t c = 0; c < chunks_.size(); ++c)
+            for (size_t i = 0; i < chunks_[c].t.size(); ++i) f(chunks_[c].t[i], entry(Pos{c, i}));
+    }
+
+private:
+    struct Chunk {
+        std::vector<HisTime> t;
+        std::vector<uint16_t> st;
+        std::vector<double> num;  // number mode
+        std::vector<Value> v;     // otherwise
+    };
+    void add(Chunk& c, size_t i, HisTime t, Entry e) {
+        c.t.insert(c.t.begin() + std::ptrdiff_t(i), t);
+        c.st.insert(c.st.begin() + std::ptrdiff_t(i), e.status);
+        if (num_type_) c.num.insert(c.num.begin() + std::ptrdiff_t(i), *numeric(e.v));
+        else c.v.insert(c.v.begin() + std::ptrdiff_t(i), std::move(e.v));
+    }
+    void to_values() {
+        for (Chunk& c : chunks_) {
+            c.v.clear();
+            for (double d : c.num) c.v.push_back(number_value(num_type_, d));
+            c.num.clear();
+            c.num.shrink_to_fit();
+        }
+        num_type_ = 0;
+    }
+    std::vector<Chunk> chunks_;  // never empty chunks; times ascending across them
+    size_t n_ = 0;
+    int16_t num_type_ = 0;
+};
+
 // One series: written values and an optional made range.
 struct Series {
-    std::map<HisTime, Entry> stored;
+    Timeline stored;
     std::optional<HisGenerator> gen;
     int64_t stored_on_grid = 0;  // written values at the made range's times
 
     bool on_grid(HisTime t) const {
         return gen && t >= gen->begin && t <= gen->end && (t - gen->begin) % gen->step == 0;
     }
-    bool has(HisTime t) const { return stored.count(t) || on_grid(t); }
+    bool has(HisTime t) const { return stored.contains(t) || on_grid(t); }
     Entry at(HisTime t) const {
-        auto it = stored.find(t);
-        if (it != stored.end()) return it->second;
+        if (std::optional<Entry> e = stored.find(t)) return std::move(*e);
         Entry e;
         double d = 0;
         uint16_t s = 0;
@@ -100,9 +256,9 @@ struct Series {
     // The first time at or after t (after t when strict).
     bool next(HisTime t, bool strict, HisTime* out) const {
         bool found = false;
-        auto it = strict ? stored.upper_bound(t) : stored.lower_bound(t);
-        if (it != stored.end()) {
-            *out = it->first;
+        Timeline::Pos p = stored.seek(t, strict);
+        if (!stored.at_end(p)) {
+            *out = stored.time(p);
             found = true;
         }
         if (gen) {
@@ -119,10 +275,9 @@ struct Series {
     // The last time at or before t (before t when strict).
     bool prev(HisTime t, bool strict, HisTime* out) const {
         bool found = false;
-        auto it = strict ? stored.lower_bound(t) : stored.upper_bound(t);
-        if (it != stored.begin()) {
-            --it;
-            *out = it->first;
+        Timeline::Pos p = stored.seek(t, !strict);
+        if (stored.prev(p)) {
+            *out = stored.time(p);
             found = true;
         }
         if (gen) {
@@ -208,12 +363,16 @@ struct HistoryStore::Impl {
         return eb_make(kOk);
     }
 
-    // Rows of native values, gathered under the history lock.
+    // Rows of native values, gathered under the history lock. A field asked
+    // as doubles (-6) whose values are numbers is gathered straight into
+    // dbl[field] (packed[field] set, vals[field] left empty).
     struct NativeRows {
         std::vector<HisTime> times;
         std::vector<uint16_t> status;
         std::vector<std::vector<std::optional<Value>>> vals;  // [field][row]
         std::vector<std::vector<uint16_t>> fstatus;           // [field][row]
+        std::vector<std::vector<double>> dbl;                 // [field][row] when packed
+        std::vector<char> packed;
     };
 
     // The next row time after (before) p across the series.
@@ -231,45 +390,81 @@ struct HistoryStore::Impl {
     }
 
     // Raw rows from `from` towards `to`; *pos gets the last row's time.
-    void scan(const std::vector<const Series*>& ss, HisTime from, bool strict, HisTime to, bool backward,
-              bool good_only, int limit, NativeRows& rows, bool* more, HisTime* pos) const {
+    // `packed`: the fields to gather as doubles (see NativeRows).
+    void scan(const std::vector<const Series*>& ss, const std::vector<char>& packed, HisTime from, bool strict,
+              HisTime to, bool backward, bool good_only, int limit, NativeRows& rows, bool* more, HisTime* pos) const {
         const size_t nf = ss.size();
         rows.vals.assign(nf, {});
         rows.fstatus.assign(nf, {});
+        rows.dbl.assign(nf, {});
+        rows.packed = packed;
         HisTime p = from;
         *more = false;
         *pos = from;
         HisTime t = 0;
         auto beyond = [&](HisTime x) { return to != kNoHisTime && (backward ? x < to : x > to); };
         if (nf == 1 && ss[0] && !ss[0]->gen) {
-            // One series of written values only: walk its map in place.
-            const auto& m = ss[0]->stored;
-            rows.times.reserve(std::min(size_t(std::max(limit, 0)), m.size()));
-            rows.status.reserve(rows.times.capacity());
-            rows.vals[0].reserve(rows.times.capacity());
-            rows.fstatus[0].reserve(rows.times.capacity());
-            auto take = [&](HisTime at, const Entry& e) {  // false: stop here
+            // One series of written values only: walk its storage in place.
+            const Timeline& m = ss[0]->stored;
+            const size_t room = std::min(size_t(std::max(limit, 0)), m.size());
+            rows.times.reserve(room);
+            rows.status.reserve(room);
+            rows.fstatus[0].reserve(room);
+            const bool as_double = packed[0];
+            if (as_double) rows.dbl[0].reserve(room);
+            else rows.vals[0].reserve(room);
+            const bool numbers = m.number_type() != 0;
+            auto take = [&](Timeline::Pos it) {  // false: stop here
+                const HisTime at = m.time(it);
                 if (beyond(at)) return false;
-                if (good_only && !his_good(e.status)) return true;
+                const uint16_t st = m.status(it);
+                if (good_only && !his_good(st)) return true;
                 if (int(rows.times.size()) == limit) {
                     *more = true;
                     return false;
                 }
                 rows.times.push_back(at);
-                rows.status.push_back(e.status);
-                rows.vals[0].emplace_back(e.v);
-                rows.fstatus[0].push_back(e.status);
+                rows.status.push_back(st);
+                if (as_double && numbers) {
+                    rows.dbl[0].push_back(m.number(it));
+                } else {
+                    Entry e = m.entry(it);
+                    if (as_double) rows.dbl[0].push_back(numeric(e.v).value_or(0));
+                    else rows.vals[0].emplace_back(std::move(e.v));
+                }
+                rows.fstatus[0].push_back(st);
                 *pos = at;
                 return true;
             };
-            if (!backward) {
-                for (auto it = strict ? m.upper_bound(from) : m.lower_bound(from); it != m.end(); ++it)
-                    if (!take(it->first, it->second)) break;
-            } else {
-                for (auto it = strict ? m.lower_bound(from) : m.upper_bound(from); it != m.begin();) {
-                    --it;
-                    if (!take(it->first, it->second)) break;
+            if (!backward && as_double && numbers && !good_only) {
+                // Whole runs of a chunk at a time.
+                Timeline::Pos it = m.seek(from, strict);
+                while (!m.at_end(it)) {
+                    const Timeline::Span sp = m.span(it.c);
+                    const size_t a = it.i;
+                    size_t b = sp.n;
+                    if (to != kNoHisTime) b = size_t(std::upper_bound(sp.t + a, sp.t + b, to) - sp.t);
+                    if (b == a) break;  // beyond the end of the range
+                    const size_t room = size_t(limit) - rows.times.size();
+                    if (room == 0) {
+                        *more = true;
+                        break;
+                    }
+                    b = std::min(b, a + room);
+                    rows.times.insert(rows.times.end(), sp.t + a, sp.t + b);
+                    rows.status.insert(rows.status.end(), sp.st + a, sp.st + b);
+                    rows.fstatus[0].insert(rows.fstatus[0].end(), sp.st + a, sp.st + b);
+                    rows.dbl[0].insert(rows.dbl[0].end(), sp.num + a, sp.num + b);
+                    *pos = sp.t[b - 1];
+                    it = b == sp.n ? Timeline::Pos{it.c + 1, 0} : Timeline::Pos{it.c, b};
                 }
+            } else if (!backward) {
+                for (Timeline::Pos it = m.seek(from, strict); !m.at_end(it); m.next(it))
+                    if (!take(it)) break;
+            } else {
+                Timeline::Pos it = m.seek(from, !strict);
+                while (m.prev(it))
+                    if (!take(it)) break;
             }
             return;
         }
@@ -295,11 +490,19 @@ struct HistoryStore::Impl {
             rows.times.push_back(t);
             rows.status.push_back(st);
             for (size_t f = 0; f < nf; ++f) {
-                rows.vals[f].push_back(std::move(vals[f]));
+                if (packed[f]) rows.dbl[f].push_back(vals[f] ? numeric(*vals[f]).value_or(0) : 0);
+                else rows.vals[f].push_back(std::move(vals[f]));
                 rows.fstatus[f].push_back(fst[f]);
             }
             *pos = t;
         }
+    }
+
+    // The fields that a read gathers as doubles: asked as -6, of a number type.
+    static std::vector<char> packed_fields(const std::vector<HisFieldAsk>& asks, const std::vector<int16_t>& natives) {
+        std::vector<char> out(asks.size(), 0);
+        for (size_t f = 0; f < asks.size(); ++f) out[f] = asks[f].type == kDoubleType && type_numeric(natives[f]);
+        return out;
     }
 
     // Converts native rows into the asked types (outside the history lock).
@@ -307,19 +510,12 @@ struct HistoryStore::Impl {
         out.times = std::move(nr.times);
         out.status = std::move(nr.status);
         out.values.assign(asks.size(), {});
-        out.field_status = nr.fstatus;
+        out.doubles.assign(asks.size(), {});
+        out.field_status = std::move(nr.fstatus);
         for (size_t f = 0; f < asks.size(); ++f) {
             const HisFieldAsk& a = asks[f];
-            if (a.type == kDoubleType && std::all_of(nr.vals[f].begin(), nr.vals[f].end(), [](const auto& v) {
-                    return !v || v->type == kDoubleType;
-                })) {
-                // Doubles asked of a double series: nothing to convert.
-                std::vector<Value>& col = out.values[f];
-                col.resize(out.times.size());
-                for (size_t r = 0; r < col.size(); ++r) {
-                    col[r].type = a.type;
-                    if (nr.vals[f][r]) col[r].d = nr.vals[f][r]->d;
-                }
+            if (f < nr.packed.size() && nr.packed[f]) {
+                out.doubles[f] = std::move(nr.dbl[f]);
                 continue;
             }
             std::vector<Value> present;
@@ -329,6 +525,13 @@ struct HistoryStore::Impl {
             size_t done = 0;
             ERRBLOCK e = recs.convert_values(present, a.type, a.text_size, conv, &done);
             if (e.code) return e;
+            if (a.type == kDoubleType) {  // doubles of a series that is not of a number type
+                std::vector<double>& col = out.doubles[f];
+                col.reserve(out.times.size());
+                size_t k = 0;
+                for (size_t r = 0; r < out.times.size(); ++r) col.push_back(nr.vals[f][r] ? conv[k++].d : 0);
+                continue;
+            }
             std::vector<Value>& col = out.values[f];
             col.reserve(out.times.size());
             size_t k = 0;
@@ -337,7 +540,7 @@ struct HistoryStore::Impl {
                 if (nr.vals[f][r]) v = std::move(conv[k++]);
                 v.type = a.type;
                 if (type_has_status(a.type)) {
-                    v.w[0] = int16_t(nr.fstatus[f][r]);
+                    v.w[0] = int16_t(out.field_status[f][r]);
                     v.w[1] = 0;
                 }
                 switch (type_time_part(a.type)) {
@@ -477,7 +680,7 @@ ERRBLOCK HistoryStore::write_fields(int32_t recid, std::vector<FieldValues> fiel
                 plan[pit->second].e = std::move(e);
             } else {
                 planned[pk] = plan.size();
-                plan.push_back(Change{key, hv.t, std::move(e), !(s && s->stored.count(hv.t))});
+                plan.push_back(Change{key, hv.t, std::move(e), !(s && s->stored.contains(hv.t))});
             }
         }
     }
@@ -503,7 +706,7 @@ ERRBLOCK HistoryStore::write_fields(int32_t recid, std::vector<FieldValues> fiel
     for (Change& ch : plan) {
         Series& s = im.series[ch.key];
         if (ch.fresh && s.on_grid(ch.t)) ++s.stored_on_grid;
-        s.stored[ch.t] = std::move(ch.e);
+        s.stored.put(ch.t, std::move(ch.e));
     }
     if (counts) *counts = c;
     return eb_make(kOk);
@@ -529,7 +732,7 @@ ERRBLOCK HistoryStore::read_raw(const HisRawQuery& q, HisRows& out) {
         std::shared_lock lk(im.mu);
         std::vector<const Series*> ss;
         for (const HisFieldAsk& f : q.fields) ss.push_back(im.find(q.recid, f.ft));
-        im.scan(ss, q.from, q.exclusive, q.to, q.backward, q.good_only, q.limit, rows, &more, &pos);
+        im.scan(ss, Impl::packed_fields(q.fields, natives), q.from, q.exclusive, q.to, q.backward, q.good_only, q.limit, rows, &more, &pos);
     }
     e = im.finish(q.fields, rows, out);
     if (e.code) {
@@ -581,7 +784,7 @@ ERRBLOCK HistoryStore::read_more(uint32_t cursor, int32_t recid, const std::vect
         std::shared_lock lk(im.mu);
         std::vector<const Series*> ss;
         for (const HisFieldAsk& f : fields) ss.push_back(im.find(recid, f.ft));
-        im.scan(ss, c.pos, true, c.to, c.backward, c.good_only, limit, rows, &more, &pos);
+        im.scan(ss, Impl::packed_fields(fields, natives), c.pos, true, c.to, c.backward, c.good_only, limit, rows, &more, &pos);
     }
     e = im.finish(fields, rows, out);
     if (e.code) {
@@ -622,6 +825,7 @@ ERRBLOCK HistoryStore::interpolate(int32_t recid, const std::vector<HisFieldAsk>
     Impl::NativeRows rows;
     rows.vals.assign(fields.size(), {});
     rows.fstatus.assign(fields.size(), {});
+    rows.packed.assign(fields.size(), 0);
     {
         std::shared_lock lk(im.mu);
         std::vector<const Series*> ss;
@@ -655,7 +859,7 @@ ERRBLOCK HistoryStore::value_at(int32_t recid, const HisFieldAsk& ask, HisTime t
     HisRows rows;
     ERRBLOCK e = interpolate(recid, {ask}, t, t, 1, method, 1, rows);
     if (e.code) return e;
-    *out = rows.values[0][0];
+    *out = rows.value(0, 0);
     *status = rows.status[0];
     return e;
 }
@@ -818,8 +1022,9 @@ void HistoryStore::set_generator(int32_t recid, int32_t ft, HisGenerator g) {
     g.end = g.begin + ((g.end - g.begin) / g.step) * g.step;
     s.gen = std::move(g);
     s.stored_on_grid = 0;
-    for (const auto& [t, e] : s.stored)
+    s.stored.each([&](HisTime t, const Entry&) {
         if (s.on_grid(t)) ++s.stored_on_grid;
+    });
 }
 
 void HistoryStore::move_record(int32_t from, int32_t to) {
@@ -867,7 +1072,7 @@ bool HistoryStore::attach_database(const std::string& path, std::string* err) {
             im.series.clear();
             return false;
         }
-        im.series[Key{int32_t(q.col_int(0)), int(q.col_int(1))}].stored[t] = std::move(e);
+        im.series[Key{int32_t(q.col_int(0)), int(q.col_int(1))}].stored.put(t, std::move(e));
     }
     if (failed) {
         *err = path + ": " + db->error();

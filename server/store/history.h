@@ -123,14 +123,26 @@ struct HisRawQuery {
 
 // Rows of a read: times[k], status[k] and for each field f values[f][k]
 // (of the asked type, with the field's own status in w[0] and the row's
-// time in the time part for the types that carry them).
+// time in the time part for the types that carry them). A field asked as
+// plain doubles (-6) has its values in doubles[f] instead (values[f] stays
+// empty; a row without a value holds 0): value(f, k) reads either form.
 struct HisRows {
     std::vector<HisTime> times;
     std::vector<uint16_t> status;
     std::vector<std::vector<Value>> values;
+    std::vector<std::vector<double>> doubles;
     std::vector<std::vector<uint16_t>> field_status;  // [field][row]: each field's own status
     bool more = false;    // more rows remain beyond the last one (raw reads, interpolation)
     uint32_t cursor = 0;  // raw reads with want_cursor and more rows: the continuation word
+
+    bool as_doubles(size_t f) const { return f < doubles.size() && doubles[f].size() == times.size(); }
+    Value value(size_t f, size_t k) const {
+        if (!as_doubles(f)) return values[f][k];
+        Value v;
+        v.type = -6;
+        v.d = doubles[f][k];
+        return v;
+    }
 };
 
 // One aggregate interval [start, end).

@@ -736,6 +736,7 @@ struct Conn {
     CallBuffer out;      // replies not yet sent: [out_start, out_end)
     size_t out_start = 0;
     size_t out_end = 0;
+    size_t last_reply = 0;  // bytes of the last reply: the next one is encoded into as much at once
     std::chrono::steady_clock::time_point out_since{};
     std::chrono::steady_clock::time_point last_active{};  // last bytes received or reply sent
 
@@ -790,7 +791,8 @@ bool_t conn_reply(SVCXPRT* x, rpc_msg* msg) {
     const bool queued = pending_output(c);
     if (!queued) c->out_start = c->out_end = 0;
     const size_t base = c->out_end;
-    if (c->out.cap < base + 4 + 512 && !c->out.reserve(std::max<size_t>(base + 4 + 512, 8 * 1024), base)) return FALSE;
+    const size_t want = base + 4 + std::max<size_t>(512, c->last_reply);
+    if (c->out.cap < want && !c->out.reserve(std::max<size_t>(want, 8 * 1024), base)) return FALSE;
     size_t body = 0;
     for (int attempt = 0;; ++attempt) {
         XDR enc;
@@ -809,6 +811,7 @@ bool_t conn_reply(SVCXPRT* x, rpc_msg* msg) {
     }
     put_word(c->out.data + base, kLastFragment | uint32_t(body));
     c->out_end = base + 4 + body;
+    c->last_reply = body;
     if (queued) return TRUE;  // the socket is full: the loop flushes when it drains
     if (!flush_output(c)) return FALSE;
     if (pending_output(c)) c->out_since = std::chrono::steady_clock::now();

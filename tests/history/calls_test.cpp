@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -303,6 +304,86 @@ TEST_F(HistoryCalls, WritesOfEveryFormAndTheInformationCalls) {
     EXPECT_NE(std::string(text, 6).find("1.25"), std::string::npos);
     EXPECT_EQ(st16[1], 0);
     EXPECT_EQ(text[12], '#');
+}
+
+// NLHISASCII: whole lines of "time value status ts cycle", as many as the
+// buffer holds, continued after the last line's exact time.
+TEST_F(HistoryCalls, TextLinesFillTheBufferAndContinueAfterTheLastLine) {
+    serve(12);
+    const int32_t p1 = recid("P1");
+    int32_t ft = ftag("P1", "VALUE");
+    int16_t type = DA_DT_DOUBLE_ST_XTS;
+    DoubleAt block[3] = {DoubleAt(1.5, at(600)), DoubleAt(2.5, at(610)), DoubleAt(3.5, at(620))};
+    std::memcpy(block[1].bytes + 8, "\x00\x80", 2);  // bad status on the second value
+    void* bufs[1] = {block};
+    int32_t inout = -1, w9 = 0, w10 = 0;
+    int16_t w11 = 0, w12 = 0;
+    ERRBLOCK eb{};
+    WHISDATA(p1, 0, 1, &ft, &type, 3, &inout, bufs, &w9, &w10, &w11, &w12, &eb);
+    ASSERT_EQ(eb.code, 0);
+
+    constexpr int kWidth = 6, kLine = kWidth + 44;
+    struct Line {
+        std::string value;
+        unsigned status;
+        int ts, cycle;
+    };
+    auto lines = [&](const char* text, int n) {
+        std::vector<Line> out;
+        for (int i = 0; i < n; ++i) {
+            std::string l(text + i * kLine, kLine);
+            EXPECT_EQ(l.back(), '\n');
+            Line x;
+            x.value = l.substr(23, kWidth);
+            EXPECT_EQ(std::sscanf(l.c_str() + 23 + kWidth, " %x %d %d", &x.status, &x.ts, &x.cycle), 3) << l;
+            out.push_back(x);
+        }
+        return out;
+    };
+    char text[2 * kLine + 7];
+    std::memset(text, '#', sizeof text);
+    XTS from = at(600);
+    int16_t count = 0, more = -1;
+    NLHISASCII(p1, ft, 0, kWidth, &from, 0, text, int16_t(sizeof text), &count, &more, &eb);
+    ASSERT_EQ(eb.code, 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(text[2 * kLine], '#');  // nothing past the whole lines
+    std::vector<Line> got = lines(text, count);
+    EXPECT_NE(got[0].value.find("1.5"), std::string::npos);
+    EXPECT_EQ(got[1].status, 0x8000u);
+    EXPECT_EQ(got[1].ts, 610);
+    EXPECT_EQ(got[1].cycle, kCycle);
+    // Next page: after the last line's time.
+    from = XTS{got[1].ts, got[1].cycle};
+    count = 0;
+    NLHISASCII(p1, ft, 1, kWidth, &from, 0, text, int16_t(sizeof text), &count, &more, &eb);
+    ASSERT_EQ(eb.code, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(lines(text, 1)[0].ts, 620);
+    // Backwards, good values only, at most the count asked.
+    from = at(620);
+    count = 5;
+    NLHISASCII(p1, ft, 2, kWidth, &from, 1, text, int16_t(sizeof text), &count, &more, &eb);
+    ASSERT_EQ(eb.code, 0);
+    ASSERT_EQ(count, 2);
+    got = lines(text, count);
+    EXPECT_EQ(got[0].ts, 620);
+    EXPECT_EQ(got[1].ts, 600);
+    // Refusals: a width that is no character width, a buffer without room
+    // for one line, a field that keeps no history.
+    struct Bad {
+        int32_t ft, width;
+        int16_t length, code;
+    };
+    const Bad bad[] = {{ft, 0, int16_t(sizeof text), -11}, {ft, kWidth, kLine - 1, -84}, {ft + 4321, kWidth, 100, -7}};
+    for (const Bad& b : bad) {
+        count = 0;
+        NLHISASCII(p1, b.ft, 0, b.width, &from, 0, text, b.length, &count, &more, &eb);
+        EXPECT_EQ(eb.code, b.code) << b.width << " " << b.length;
+        EXPECT_EQ(count, 0);
+    }
 }
 
 TEST_F(HistoryCalls, MultiPointReadsOfAnOldServer) {

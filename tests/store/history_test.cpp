@@ -78,7 +78,7 @@ struct HistoryFixture : ::testing::Test {
         HisRows r;
         EXPECT_EQ(his.read_raw(q, r).code, 0);
         std::vector<std::pair<HisTime, double>> out;
-        for (size_t k = 0; k < r.times.size(); ++k) out.emplace_back(r.times[k], r.values[0][k].d);
+        for (size_t k = 0; k < r.times.size(); ++k) out.emplace_back(r.times[k], r.value(0, k).d);
         return out;
     }
 };
@@ -210,7 +210,81 @@ TEST_F(HistoryFixture, PagesForwardAndBackwardReturnEveryValueOnce) {
     ASSERT_EQ(his.read_raw(q, r).code, 0);
     EXPECT_EQ(r.times.size(), 10u);
     EXPECT_EQ(r.times.front(), B + 110);
-    EXPECT_EQ(r.values[0].back().d, 20);
+    EXPECT_EQ(r.value(0, r.times.size() - 1).d, 20);
+}
+
+// Values written in scattered order over many thousands of times (the
+// series' storage splits and grows in its middle) read back as a plain
+// ordered map of the same writes says: ranges ending anywhere, good values
+// only, other types than doubles, and every page size across the storage's
+// inner boundaries.
+TEST_F(HistoryFixture, ScatteredWritesReadBackAsAnOrderedMap) {
+    std::map<HisTime, std::pair<double, uint16_t>> model;
+    uint64_t x = 12345;
+    auto next = [&] {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        return x >> 33;
+    };
+    for (int call = 0; call < 40; ++call) {
+        std::vector<HisValue> v;
+        for (int k = 0; k < 700; ++k) {
+            const HisTime t = B + HisTime(next() % 30000) * 10;
+            const double d = double(next() % 100000) / 8;
+            const uint16_t st = next() % 11 == 0 ? 0x8000 : 0;
+            v.push_back(hv(t, d, st));
+        }
+        put(value, v);
+        for (const HisValue& h : v) model[h.t] = {h.v.d, h.status};  // the last write at a time wins
+    }
+    ASSERT_GT(model.size(), 16000u);
+    struct Case {
+        HisTime from, to;
+        bool backward, good_only;
+        int limit;
+        int16_t type;
+    };
+    const Case cases[] = {
+        {kHisFirstTime, kNoHisTime, false, false, 8192, -6},
+        {B + 12345, B + 250000, false, false, 4097, -6},
+        {B + 12340, B + 250000, false, true, 1000, -6},
+        {B + 299990, B + 1000, true, false, 3001, -6},
+        {B + 100000, kNoHisTime, false, false, 5000, -4},  // 32-bit integers: whole values
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<HisTime, double>> want;
+        auto keep = [&](HisTime t, const std::pair<double, uint16_t>& e) {
+            if (c.good_only && e.second) return;
+            want.emplace_back(t, c.type == -4 ? std::round(e.first) : e.first);
+        };
+        if (!c.backward) {
+            for (auto it = model.lower_bound(c.from); it != model.end() && (c.to == kNoHisTime || it->first <= c.to); ++it)
+                keep(it->first, it->second);
+        } else {
+            for (auto it = std::make_reverse_iterator(model.upper_bound(c.from));
+                 it != model.rend() && it->first >= c.to; ++it)
+                keep(it->first, it->second);
+        }
+        std::vector<std::pair<HisTime, double>> got;
+        HisRawQuery q;
+        q.recid = 100;
+        q.fields = {{value, c.type}};
+        q.from = c.from;
+        q.to = c.to;
+        q.backward = c.backward;
+        q.good_only = c.good_only;
+        q.limit = c.limit;
+        q.want_cursor = true;
+        HisRows r;
+        ASSERT_EQ(his.read_raw(q, r).code, 0);
+        for (int pages = 0; pages < 1000; ++pages) {
+            ASSERT_LE(r.times.size(), size_t(c.limit));
+            for (size_t k = 0; k < r.times.size(); ++k)
+                got.emplace_back(r.times[k], c.type == -4 ? double(r.value(0, k).i) : r.value(0, k).d);
+            if (!r.more) break;
+            ASSERT_EQ(his.read_more(r.cursor, 100, q.fields, c.limit, r).code, 0);
+        }
+        EXPECT_EQ(got, want) << c.from << " " << c.limit;
+    }
 }
 
 TEST_F(HistoryFixture, WritesBetweenPagesNeitherRepeatNorLoseValues) {
@@ -281,7 +355,7 @@ TEST_F(HistoryFixture, CursorsAreCheckedBoundedAndLapse) {
     ASSERT_EQ(his.read_more(c, 100, {{value, -4}}, 3, r).code, 0);
     ASSERT_EQ(r.times.size(), 3u);
     EXPECT_EQ(r.times[0], B + 2);
-    EXPECT_EQ(r.values[0][2].i, 4);
+    EXPECT_EQ(r.value(0, 2).i, 4);
     EXPECT_EQ(r.cursor, c);
     now += HistoryStore::kCursorIdleMs + 1;
     EXPECT_EQ(his.read_more(c, 100, q.fields, 2, r).code, kHisNoCursor);
@@ -314,15 +388,15 @@ TEST_F(HistoryFixture, RowsOfSeveralFieldsAlignByTime) {
     ASSERT_EQ(his.read_raw(q, r).code, 0);
     ASSERT_EQ(r.times, (std::vector<HisTime>{B + 10, B + 20, B + 30}));
     EXPECT_EQ(r.status, (std::vector<uint16_t>{kHisNone, 0x8100, kHisNone}));
-    EXPECT_EQ(r.values[0][0].d, 1);
-    EXPECT_EQ(r.values[0][1].w[0], int16_t(0x8000));
-    EXPECT_EQ(r.values[1][0].w[0], int16_t(kHisNone));  // no COUNT at B + 10
-    EXPECT_EQ(r.values[1][0].d, 0);
-    EXPECT_EQ(r.values[1][1].d, 20);
-    EXPECT_EQ(r.values[1][1].w[0], 0x0100);
-    EXPECT_EQ(r.values[1][1].t[0], 20);  // XTS of B + 20: TS 20 of cycle 31
-    EXPECT_EQ(r.values[1][1].t[1], 31);
-    EXPECT_EQ(int64_t(r.values[2][2].t[0]) * 1000000 + r.values[2][2].t[1], his_to_unix_us(B + 30));
+    EXPECT_EQ(r.value(0, 0).d, 1);
+    EXPECT_EQ(r.value(0, 1).w[0], int16_t(0x8000));
+    EXPECT_EQ(r.value(1, 0).w[0], int16_t(kHisNone));  // no COUNT at B + 10
+    EXPECT_EQ(r.value(1, 0).d, 0);
+    EXPECT_EQ(r.value(1, 1).d, 20);
+    EXPECT_EQ(r.value(1, 1).w[0], 0x0100);
+    EXPECT_EQ(r.value(1, 1).t[0], 20);  // XTS of B + 20: TS 20 of cycle 31
+    EXPECT_EQ(r.value(1, 1).t[1], 31);
+    EXPECT_EQ(int64_t(r.value(2, 2).t[0]) * 1000000 + r.value(2, 2).t[1], his_to_unix_us(B + 30));
     EXPECT_EQ(his_to_unix_us(B), 1704067200LL * 1000000);  // 1 January 2024
     q.good_only = true;
     ASSERT_EQ(his.read_raw(q, r).code, 0);
@@ -397,9 +471,9 @@ TEST_F(HistoryFixture, InterpolationMatchesValuesComputedHere) {
                 want = p->v.d + (n->v.d - p->v.d) * double(t - p->t) / double(n->t - p->t);
                 st = (p->status | n->status) ? 0x8000 : 0;
             }
-            EXPECT_NEAR(r.values[0][k].d, want, 1e-9) << k;
+            EXPECT_NEAR(r.value(0, k).d, want, 1e-9) << k;
             EXPECT_EQ(r.status[k], st) << k;
-            EXPECT_EQ(uint16_t(r.values[0][k].w[0]), st);
+            EXPECT_EQ(uint16_t(r.value(0, k).w[0]), st);
             bad += st == 0x8000;
             none += st == kHisNone;
         }
@@ -420,7 +494,7 @@ TEST_F(HistoryFixture, InterpolationMatchesValuesComputedHere) {
     s2.v.text = "SHUT";
     put(state, {s1, s2});
     ASSERT_EQ(his.interpolate(100, {{state, 8}}, B + 15, B + 15, 1, HisMethod::Linear, 1, r).code, 0);
-    EXPECT_EQ(r.values[0][0].text, "OPEN    ");
+    EXPECT_EQ(r.value(0, 0).text, "OPEN    ");
 }
 
 TEST_F(HistoryFixture, AggregatesMatchValuesComputedHere) {
@@ -626,9 +700,9 @@ TEST(HistoryPersistence, ReopenKeepsRecordsAndHistory) {
     HisRows r;
     ASSERT_EQ(his.read_raw(q, r).code, 0);
     ASSERT_EQ(r.times, (std::vector<HisTime>{B + 1, B + 2}));
-    EXPECT_EQ(r.values[0][0].d, 1.25);
-    EXPECT_EQ(r.values[0][0].w[0], int16_t(0x8001));
-    EXPECT_EQ(r.values[0][1].d, 22);
+    EXPECT_EQ(r.value(0, 0).d, 1.25);
+    EXPECT_EQ(r.value(0, 0).w[0], int16_t(0x8001));
+    EXPECT_EQ(r.value(0, 1).d, 22);
     // A damaged row stops the load with a message instead of a crash.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -676,11 +750,11 @@ TEST(DemoHistory, PresentDeterministicAndMadeFromTheTime) {
         int bad = 0;
         for (size_t k = 0; k < ra.times.size(); ++k) {
             EXPECT_EQ(ra.times[k], end_min - HisTime(k) * 600);
-            EXPECT_EQ(ra.values[0][k].d, rb.values[0][k].d);
+            EXPECT_EQ(ra.value(0, k).d, rb.value(0, k).d);
             double d;
             uint16_t s;
             demo_history_value(p, ra.times[k], &d, &s);
-            EXPECT_EQ(ra.values[0][k].d, d);
+            EXPECT_EQ(ra.value(0, k).d, d);
             EXPECT_EQ(ra.status[k], s);
             bad += s != 0;
         }

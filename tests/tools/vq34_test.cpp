@@ -570,6 +570,20 @@ TEST_F(Vq34, HistoryInterpolationAndAggregatesAgreeWithTheRawValues) {
         }
     }
 
+    // Stepped interpolation every 90 s gives the value in effect: the last
+    // one-minute value at or before the point, with its status.
+    ProgramResult sp = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
+                                  "--to", iso(d.from + 3600), "--step", "90s", "--interpolate", "--stepped"});
+    ASSERT_EQ(sp.code, 0) << sp.err;
+    auto srows = csv_rows(sp.out);
+    ASSERT_EQ(srows.size(), 42u);  // header and 41 points
+    for (size_t i = 1; i < srows.size(); ++i) {
+        const time_t t = from_iso(srows[i][0]);
+        const auto& v = values.at(t - (t - d.from) % 60);
+        EXPECT_DOUBLE_EQ(std::stod(srows[i][1]), v.first) << srows[i][0];
+        EXPECT_EQ(std::stoi(srows[i][2]), v.second) << srows[i][0];
+    }
+
     // Hourly aggregates: 24 intervals of 60 values each; pages of 5 intervals.
     ProgramResult ag = on_server({"--csv", "--iso", "history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from),
                                   "--to", iso(d.to), "--aggregate", "1h", "--page", "5"});
@@ -623,6 +637,8 @@ TEST_F(Vq34, HistoryErrorsGiveTheirExitCodeAndMessage) {
         {{"history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--step", "15m"}, 2,
          "--step needs --interpolate"},
         {{"history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--aggregate", "0m"}, 2, "not a duration"},
+        {{"history", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--stepped"}, 2,
+         "--stepped needs --interpolate or --aggregate"},
         {{"history", "TK101_LEVEL", "--from", iso(d.from)}, 2, "expected RECORD FIELD"},
         {{"history", "TK101_LEVEL", "IP_VALUE"}, 2, "--from is required"},
         {{"read", "TK101", "PRODUCT", "--from", iso(d.from)}, 2, "belong to history"},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "data_fixture.h"
 
 namespace vq34test {
@@ -22,7 +24,7 @@ definition MsgDef
     field TEXT char(40)
 end
 definition TankDef
-    field LEVEL double
+    field LEVEL double history
 end
 record T1 ExternalTaskDef id=10
 end
@@ -65,6 +67,24 @@ protected:
         CHGDBRCS(0, &eb);
         EXPECT_EQ(eb.code, -3);
         return eb.arg2;
+    }
+    // Stores one history value of TANK1 LEVEL at a TS of the current cycle.
+    void write_history(int32_t ts, double v) {
+        const int32_t ft = ftag("TANK1", "LEVEL");
+        const int16_t type = -6;
+        void* ptrs[1] = {&v};
+        int16_t stored = 0, replaced = 0;
+        ERRBLOCK eb{};
+        WHISDAT(recid("TANK1"), 0, 1, &ft, &type, ts, ptrs, &stored, &replaced, &eb);
+        EXPECT_EQ(eb.code, 0);
+        EXPECT_EQ(stored, 1);
+    }
+    int32_t history_count() {
+        int32_t count = -1, first = 0, last = 0;
+        ERRBLOCK eb{};
+        HISINFO(recid("TANK1"), ftag("TANK1", "LEVEL"), &count, &first, &last, &eb);
+        EXPECT_EQ(eb.code, 0);
+        return count;
     }
     ERRBLOCK create(const char* name) {
         ERRBLOCK eb{};
@@ -206,11 +226,13 @@ TEST_F(DbServices, SnapshotSaveChangeRestore) {
     ERRBLOCK eb{};
     ACTEXTSK(recid("T1"), 7, nullptr, &eb);
     ASSERT_EQ(eb.code, 0);
+    const int32_t now = GETDBTIM();
+    write_history(now - 100, 1.5);
     int32_t recs = 0, vals = -1;
     SAVESNAP("before", 6, &recs, &vals, &eb);
     ASSERT_EQ(eb.code, 0);
     EXPECT_EQ(recs, record_count());
-    EXPECT_EQ(vals, 0);
+    EXPECT_EQ(vals, 1);
     DBSAVETIME(&t);
     EXPECT_NEAR(double(tenths_of(t)), double(tenths_of(xts_of_unix(unix_now()))), 600.0);
     struct stat st {};
@@ -220,12 +242,16 @@ TEST_F(DbServices, SnapshotSaveChangeRestore) {
     ASSERT_EQ(eb.code, 0);
     ASSERT_EQ(create("TANK9").code, 0);
     TASKSTOP(recid("T1"), &eb);
+    write_history(now - 50, 2.5);
+    EXPECT_EQ(history_count(), 2);
     const int32_t after_change = record_count();
 
     // Trailing blanks of a fixed-length name do not count.
     RESTORSNAP("before   ", 9, &recs, &vals, &eb);
     ASSERT_EQ(eb.code, 0);
     EXPECT_EQ(recs, after_change - 1);
+    EXPECT_EQ(vals, 1);
+    EXPECT_EQ(history_count(), 1);
     EXPECT_DOUBLE_EQ(level(&eb), 12.5);
     int32_t id = 0;
     DECODNAM("TANK9", 5, &id, &eb);
@@ -349,6 +375,44 @@ TEST_F(DbServices, CheckReportsDamageOnTheRightServer) {
     EXPECT_EQ(eb.code, -1002);
     EXPECT_EQ(DaExtGetDbTime(b), 0);
     EXPECT_GT(DaExtGetDbTime(a), 0);
+}
+
+// The check compares the records with the data file: a row removed behind
+// the server's back is reported.
+TEST_F(DbServices, CheckFindsDataFileOutOfStep) {
+    start_data();
+    ERRBLOCK eb{};
+    DBCHK(&eb);
+    ASSERT_EQ(eb.code, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data() + "/velquor34d.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM records WHERE id = 30", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    DBCHK(&eb);
+    EXPECT_EQ(eb.code, -120);
+    EXPECT_EQ(eb.arg1, 30);
+    EXPECT_EQ(eb.arg2, 1);
+}
+
+// Capacities and task states are kept in the data directory: a restarted
+// server still holds them.
+TEST_F(DbServices, CapacityAndTasksSurviveRestart) {
+    const int16_t a = start_data();
+    ERRBLOCK eb{};
+    const int32_t n = record_count();
+    CHGDBRCS(n, &eb);
+    ASSERT_EQ(eb.code, 0);
+    ACTEXTSK(recid("T2"), 3, nullptr, &eb);
+    ASSERT_EQ(eb.code, 0);
+    server(a).stop();
+    DaShutdown();
+    ASSERT_EQ(DaInitialize(0), 1);
+    start_data();
+    EXPECT_EQ(create("TANKX").code, -122);
+    int16_t pri = 0;
+    GTACTPRI(recid("T2"), &pri, &eb);
+    EXPECT_EQ(pri, 3);
 }
 
 // A damaged server's DBCHKNSAVE checks first and saves nothing.

@@ -85,6 +85,8 @@ const char* kUsageText =
     "  history RECORD FIELD --from TIME [--to TIME] [--step D --interpolate | --aggregate D] [--stepped]\n"
     "                                   export a field's history (raw, interpolated, aggregated)\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
+    "  info                             database time, time-zone offset, version, last save\n"
+    "  snapshot save|restore NAME       save the whole database as a snapshot, or restore it\n"
     "  help [COMMAND]                   this text, or the help of one command\n"
     "\n"
     "options:\n"
@@ -195,6 +197,24 @@ const std::map<std::string, const char*>& command_help() {
          "next to vq34, in ../sbin or in the build tree), shows reads, writes and\n"
          "look-ups, history (a read, hourly aggregates, a write read back) against\n"
          "it and stops it again. Exit 5 when it cannot start.\n"},
+        {"info",
+         "usage: vq34 [OPTIONS] info\n"
+         "\n"
+         "Shows the first configured server's database services: its database time,\n"
+         "its time-zone offset (local time minus UTC), its version, and the times of\n"
+         "its last snapshot save and restore (\"never\" when there was none). Times\n"
+         "print as DD-MMM-YYYY HH:MM:SS.T UTC, with --iso as ISO-8601 UTC.\n"
+         "Exit 3 when the server cannot be reached.\n"},
+        {"snapshot",
+         "usage: vq34 [OPTIONS] snapshot save|restore NAME\n"
+         "\n"
+         "save: saves the first configured server's whole database (values,\n"
+         "definitions, history and the services' state) as snapshot NAME in its\n"
+         "data directory. restore: replaces the database with snapshot NAME; what\n"
+         "changed since is gone. NAME: letters, digits, '.', '_' and '-', not\n"
+         "starting with '.'. Prints the records and history values of the snapshot.\n"
+         "Exit 4 when the server refuses (no data directory, a name it does not\n"
+         "take, no such snapshot), 3 when it cannot be reached.\n"},
         {"help",
          "usage: vq34 help [COMMAND]\n"
          "\n"
@@ -1841,6 +1861,72 @@ bool parse_timeout(const std::string& v, int* out) {
     return true;
 }
 
+// ---- database services -----------------------------------------------------------------
+
+// A time-zone offset in tenths of a second as +HH:MM.
+std::string offset_text(int32_t tenths) {
+    const char sign = tenths < 0 ? '-' : '+';
+    const long long m = (tenths < 0 ? -(long long)tenths : (long long)tenths) / 600;
+    char b[32];
+    std::snprintf(b, sizeof b, "%c%02lld:%02lld", sign, m / 60, m % 60);
+    return b;
+}
+
+// info: the services of the first configured (the default) server.
+int cmd_info() {
+    const int16_t index = GET_DEFAULT_NODE();
+    ERRBLOCK eb{};
+    int32_t offset = 0;
+    step("asking the time-zone offset", [&] {
+        GETGMTOFFSET(&offset, 1, &eb);
+        return 0;
+    });
+    if (eb.code == -71) eb.code = -1000;  // the call failed
+    if (eb.code != 0) return fail(eb, "info", index);
+    XTS now{-1, 0}, saved{-1, 0}, restored{-1, 0};
+    int32_t v[3] = {0, 0, 0};
+    char text[256] = "";
+    step("asking the database time and version", [&] {
+        GETDBXTIM(&now);
+        GETDBVERSION(&v[0], &v[1], &v[2], text, int32_t(sizeof text - 1));
+        DBSAVETIME(&saved);
+        DBRESTORETIME(&restored);
+        return 0;
+    });
+    if (now.ts < 0) {
+        eb.code = -1000;
+        return fail(eb, "info", index);
+    }
+    auto when = [](const XTS& t) { return t.ts < 0 ? std::string("never") : history_time_text(t); };
+    Table t{{"item", "value"}, {}, {}};
+    t.rows.push_back({"server", describe(index)});
+    t.rows.push_back({"database time", history_time_text(now)});
+    t.rows.push_back({"time-zone offset", offset_text(offset)});
+    t.rows.push_back({"version", std::string(text) + " (" + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
+                                     std::to_string(v[2]) + ")"});
+    t.rows.push_back({"last save", when(saved)});
+    t.rows.push_back({"last restore", when(restored)});
+    t.print();
+    return kOk;
+}
+
+// snapshot save|restore NAME on the default server.
+int cmd_snapshot(bool save, const std::string& name) {
+    ERRBLOCK eb{};
+    int32_t records = 0, values = 0;
+    const int16_t len = int16_t(name.size());
+    step((save ? "saving snapshot " : "restoring snapshot ") + name, [&] {
+        if (save) SAVESNAP(name.c_str(), len, &records, &values, &eb);
+        else RESTORSNAP(name.c_str(), len, &records, &values, &eb);
+        return 0;
+    });
+    if (eb.code != 0) return fail(eb, "snapshot " + name, GET_DEFAULT_NODE());
+    Table t{{"snapshot", "action", "records", "history values"}, {}, {false, false, true, true}};
+    t.rows.push_back({name, save ? "saved" : "restored", std::to_string(records), std::to_string(values)});
+    t.print();
+    return kOk;
+}
+
 int run(int argc, char** argv) {
     std::vector<std::string> args;
     std::vector<ConfigLine> s_lines;
@@ -1959,7 +2045,11 @@ int run(int argc, char** argv) {
     if (cmd == "history") {
         std::string why = history_arguments(rest, &hist);
         if (!why.empty()) return usage_error(why);
-    } else if (cmd == "servers" || cmd == "demo") {
+    } else if (cmd == "snapshot") {
+        if (rest.size() != 2 || (rest[0] != "save" && rest[0] != "restore"))
+            return usage_error("snapshot: expected save NAME or restore NAME");
+        if (rest[1].empty() || rest[1].size() > 64) return usage_error("snapshot: NAME must have 1 to 64 characters");
+    } else if (cmd == "servers" || cmd == "demo" || cmd == "info") {
         if (!rest.empty()) return usage_error(cmd + " takes no arguments");
     } else if (cmd == "create" || cmd == "copy") {
         if (rest.size() != 2)
@@ -2045,6 +2135,10 @@ int run(int argc, char** argv) {
             rc = cmd_describe(rest[0]);
         else if (cmd == "history")
             rc = cmd_history(hist);
+        else if (cmd == "info")
+            rc = cmd_info();
+        else if (cmd == "snapshot")
+            rc = cmd_snapshot(rest[0] == "save", rest[1]);
         else
             rc = cmd_write(rest[0], assigns);
         // Every command fails when a configured server could not be reached.

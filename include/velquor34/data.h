@@ -1471,6 +1471,273 @@ VQ34_API void USTS2DSPDT(const USTS* usts, int32_t* date, USTS* time);
  */
 VQ34_API void DSPDT2USTS(int32_t date, const USTS* time, USTS* usts);
 /** @} */
+/**
+ * @defgroup vq34_data_dbservices Services on the whole database
+ * @ingroup vq34_data
+ * @brief The server's clock and time-zone offset, save and restore times, the
+ * consistency check, snapshots and dumps, capacities, external tasks, the
+ * message log, the version, repository defaults and the failover flag
+ * (docs/dbservices.md says what velquor34d does for each).
+ *
+ * Server of a call: the thread's default server; the server of the record
+ * identifier for the task calls (ACTEXTSK() ... TASKSTOP()) and the second
+ * record of LOGMESS(); the given server index for the DaExt... calls.
+ * Calls with an error block preset `eb->code` to 0 and their outputs, and
+ * report a server that cannot be used without sending anything: -1002 (not
+ * connected) with `arg1` the server index, -1001 (no such server) with `arg1`
+ * the record's server index for the record calls and 0 for the others.
+ * After a completed call the server's error block replaces the caller's; a
+ * failed call leaves -1000 (or -1023: the server does not offer the call)
+ * with the RPC status and system error in `arg1` and `arg2`. Record
+ * identifiers travel without their server index and come back with it.
+ * @{
+ */
+/**
+ * @brief The database time of the default server as a TS.
+ * @return The TS; 0 when the default server is not connected or the call fails.
+ */
+VQ34_API int32_t GETDBTIM(void);
+/**
+ * @brief The database time of the server with the given index, as a TS.
+ * @param[in] server_index The server index (1..1023).
+ * @return The TS; 0 when the index names no server, the server is not
+ *         connected or the call fails.
+ */
+VQ34_API int32_t DaExtGetDbTime(int16_t server_index);
+/**
+ * @brief The database time of the default server as an XTS.
+ * @param[out] xts The time; (-1, 0) when it cannot be had.
+ */
+VQ34_API void GETDBXTIM(XTS* xts);
+/**
+ * @brief Time of the default server's last database save (SAVESNAP(), DBCHKNSAVE()).
+ * @param[out] xts The time; (-1, 0) when the database was never saved or the call fails.
+ */
+VQ34_API void DBSAVETIME(XTS* xts);
+/**
+ * @brief Time of the default server's last restore (RESTORSNAP()).
+ * @param[out] xts The time; (-1, 0) when nothing was ever restored or the call fails.
+ */
+VQ34_API void DBRESTORETIME(XTS* xts);
+/**
+ * @brief The default server's system time offset: seconds its database clock
+ * runs ahead of its host's clock.
+ * @return The offset; 0 when the call cannot be made or fails.
+ */
+VQ34_API int32_t GETSYSTIMEOFF(void);
+/**
+ * @brief The GMT offset (local time minus UTC, in tenths of a second).
+ * @param[out]    offset The offset (0 first).
+ * @param[in]     mode   0: the default server's, else the configured one
+ *                       (`/GMTOFFSET=` of the default server's configuration
+ *                       line, 0 when none); 1: the server's only; 2: the
+ *                       configured one only, without a call. Others: -3.
+ * @param[in,out] eb     0; -71 when the call failed (mode 1); -1001 with `arg1`
+ *                       the default server's index when the server cannot be
+ *                       used (mode 1) or when there is no server entry at all.
+ */
+VQ34_API void GETGMTOFFSET(int32_t* offset, int16_t mode, ERRBLOCK* eb);
+/**
+ * @brief Checks the consistency of the default server's database.
+ * @param[in,out] eb 0 when it is consistent; otherwise the server's status of
+ *                   the first problem found (velquor34d: -120, `arg1` the
+ *                   record, `arg2` the number of problems).
+ */
+VQ34_API void DBCHK(ERRBLOCK* eb);
+/**
+ * @brief DBCHK() on the server with the given index.
+ * @param[in]     server_index The server index (1..1023).
+ * @param[in,out] eb           As DBCHK(); -1001 (`arg1` 0) when the index names
+ *                             no server, -1002 (`arg1` the index) when it is not connected.
+ */
+VQ34_API void DaExtCheckDb(int16_t server_index, ERRBLOCK* eb);
+/**
+ * @brief Checks the default server's database and, when it is consistent, saves
+ * it as a snapshot.
+ * @param[in]     name   The snapshot's name (trailing blanks ignored); may be null when @p length is 0.
+ * @param[in]     length Its length (negative: -3).
+ * @param[out]    a1     velquor34d: records saved (0 first).
+ * @param[out]    a2     velquor34d: history values saved (0 first).
+ * @param[in,out] eb     The common statuses, the check's status, or the snapshot's (as SAVESNAP()).
+ */
+VQ34_API void DBCHKNSAVE(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBLOCK* eb);
+/**
+ * @brief Saves the default server's whole database as a named snapshot (a call
+ * time-out of an hour).
+ * @param[in]     name   The snapshot's name: letters, digits, '.', '_' and '-',
+ *                       not starting with '.'; other names are refused by the server.
+ * @param[in]     length Its length (negative: -3).
+ * @param[out]    a1     velquor34d: records saved (0 first).
+ * @param[out]    a2     velquor34d: history values saved (0 first).
+ * @param[in,out] eb     The common statuses or the server's (velquor34d: -64 a
+ *                       name that leads outside its snapshots, -65 no data directory).
+ */
+VQ34_API void SAVESNAP(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBLOCK* eb);
+/**
+ * @brief Replaces the default server's whole database with a named snapshot (a
+ * call time-out of an hour).
+ * @param[in]     name   The snapshot's name (as SAVESNAP()).
+ * @param[in]     length Its length (negative: -3).
+ * @param[out]    a1     velquor34d: records restored (0 first).
+ * @param[out]    a2     velquor34d: history values restored (0 first).
+ * @param[in,out] eb     As SAVESNAP(); velquor34d: -121 no such snapshot.
+ */
+VQ34_API void RESTORSNAP(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBLOCK* eb);
+/**
+ * @brief Dumps the default server's records as a database-file text into a named file.
+ * @param[in]     name   The dump's name (as SAVESNAP()).
+ * @param[in]     length Its length (negative: -3).
+ * @param[out]    a1     velquor34d: records dumped (0 first).
+ * @param[out]    a2     velquor34d: bytes written (0 first).
+ * @param[in,out] eb     As SAVESNAP().
+ */
+VQ34_API void SHMDUMP(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBLOCK* eb);
+/**
+ * @brief Changes the number of records the default server's database may hold.
+ * @param[in]     count The new capacity (velquor34d: at least the records there are, at most 2,097,151).
+ * @param[in,out] eb    The common statuses or the server's (velquor34d: -3, `arg1`
+ *                      the count, `arg2` the least or greatest allowed).
+ */
+VQ34_API void CHGDBRCS(int32_t count, ERRBLOCK* eb);
+/**
+ * @brief Changes the number of 16-bit words of values the default server's database may hold.
+ * @param[in]     count The new capacity (velquor34d: at least the words in use).
+ * @param[in,out] eb    As CHGDBRCS().
+ */
+VQ34_API void CHGDBWDS(int32_t count, ERRBLOCK* eb);
+/**
+ * @brief CHGDBRCS() on the server with the given index.
+ * @param[in]     server_index The server index (1..1023).
+ * @param[in]     count        As CHGDBRCS().
+ * @param[in,out] eb           As DaExtCheckDb().
+ */
+VQ34_API void DaExtChangeDbRecords(int16_t server_index, int32_t count, ERRBLOCK* eb);
+/**
+ * @brief CHGDBWDS() on the server with the given index.
+ * @param[in]     server_index The server index (1..1023).
+ * @param[in]     count        As CHGDBWDS().
+ * @param[in,out] eb           As DaExtCheckDb().
+ */
+VQ34_API void DaExtChangeDbWords(int16_t server_index, int32_t count, ERRBLOCK* eb);
+/**
+ * @brief Activates an external task (velquor34d: a record of the definition
+ * "ExternalTaskDef"; it only keeps the task's state).
+ * @param[in]     recid  The task record.
+ * @param[in]     value  The priority to run at (velquor34d: 1..255).
+ * @param[out]    result velquor34d: the task's state before (0 idle, 1 active, 2 stopped, 3 killed).
+ * @param[in,out] eb     The common statuses or the server's.
+ */
+VQ34_API void ACTEXTSK(int32_t recid, int16_t value, int16_t* result, ERRBLOCK* eb);
+/**
+ * @brief Three values that identify an external task's run.
+ * @param[in]     recid The task record.
+ * @param[out]    a1    velquor34d: the task number (0 never activated).
+ * @param[out]    a2    velquor34d: the number of activations.
+ * @param[out]    a3    velquor34d: the state (as ACTEXTSK()).
+ * @param[in,out] eb    The common statuses or the server's.
+ */
+VQ34_API void EXTASKID(int32_t recid, int32_t* a1, int32_t* a2, int16_t* a3, ERRBLOCK* eb);
+/**
+ * @brief The record an external task works on now.
+ * @param[in]     recid   The task record.
+ * @param[in,out] current In: a record to make the task's current one (0 or
+ *                        below: only ask); out: the task's record before.
+ * @param[out]    next    velquor34d: the active task of the highest priority (0 none).
+ * @param[in,out] eb      The common statuses or the server's. Both identifiers
+ *                        carry the server index when positive (also when nothing was sent).
+ */
+VQ34_API void EXTSKNOW(int32_t recid, int32_t* current, int32_t* next, ERRBLOCK* eb);
+/**
+ * @brief The priority an external task runs at.
+ * @param[in]     recid The task record.
+ * @param[out]    value The priority (0 when the task is not active; 0 first).
+ * @param[in,out] eb    The common statuses or the server's.
+ */
+VQ34_API void GTACTPRI(int32_t recid, int16_t* value, ERRBLOCK* eb);
+/**
+ * @brief Stops an external task.
+ * @param[in]     recid The task record.
+ * @param[in,out] eb    The common statuses or the server's.
+ */
+VQ34_API void TASKSTOP(int32_t recid, ERRBLOCK* eb);
+/**
+ * @brief Kills external tasks of the default server.
+ * @param[in] mode  velquor34d: 0 the task @p value names, 1 every task.
+ * @param[in] value velquor34d: the task record (mode 0).
+ * @return The server's result (velquor34d: the number of tasks killed, or a
+ *         negative status); -1 when the call cannot be made or fails.
+ */
+VQ34_API int32_t TASKKILL(int16_t mode, int32_t value);
+/**
+ * @brief Stops every active external task of the default server.
+ * @param[in] value velquor34d: 0 stop; 1 kill.
+ * @return The server's result (velquor34d: the number of tasks stopped or
+ *         killed); -1 when the call failed; 2 (not connected) or 3 (no such
+ *         server) when it could not be made.
+ */
+VQ34_API int32_t ALLSTOP(int32_t value);
+/**
+ * @brief Appends a message to the server's message log.
+ * @param[in]     recid        The record whose text field holds the message (0 or
+ *                             below: none); when positive, its server index must
+ *                             be exactly that of @p server_recid (else -1003, `arg1`
+ *                             and `arg2` the two indexes, nothing sent).
+ * @param[in]     server_recid The record naming the server (velquor34d: the sender, logged by name).
+ * @param[in]     value        velquor34d: the field tag of the message text in @p recid (0: no text).
+ * @param[in]     kind         velquor34d: 0 information, 1 warning, 2 error, others a message number.
+ * @param[in,out] eb           The common statuses or the server's.
+ */
+VQ34_API void LOGMESS(int32_t recid, int32_t server_recid, int32_t value, int16_t kind, ERRBLOCK* eb);
+/**
+ * @brief The default server's version.
+ *
+ * When the server cannot be used: 0, 0, 0 and an empty text. When the call
+ * fails (an older server): 1, 4, 5 and "Tarvok 4.5a or 4.6".
+ * @param[out] major    Major number.
+ * @param[out] minor    Minor number.
+ * @param[out] third    Third part.
+ * @param[out] text     The version text (NUL-terminated when it leaves room).
+ * @param[in]  capacity Bytes at @p text.
+ */
+VQ34_API void GETDBVERSION(int32_t* major, int32_t* minor, int32_t* third, char* text, int32_t capacity);
+/**
+ * @brief The default server's history-repository defaults: three texts
+ * (velquor34d: repository name, path, file-set size) decoded straight into the
+ * caller's buffers, cut to their capacity (NUL-terminated when they leave room).
+ * @param[in]     value velquor34d: 0 the current defaults, 1 the built-in ones.
+ * @param[in]     cap1  Capacity of @p buf1 (and so on).
+ * @param[out]    buf1  First text.
+ * @param[in]     cap2  Capacity of @p buf2.
+ * @param[out]    buf2  Second text.
+ * @param[in]     cap3  Capacity of @p buf3.
+ * @param[out]    buf3  Third text.
+ * @param[out]    out   velquor34d: 1 when the defaults were set by SetReposDefaults(), 0 built-in.
+ * @param[in,out] eb    0; -1001 when the server cannot be acquired; the server's block.
+ * @return The acquire result (2, 3) when the server cannot be used; else 0, or 1 when the call failed.
+ */
+VQ34_API int32_t GetReposDefaults(int16_t value, int32_t cap1, char* buf1, int32_t cap2, char* buf2, int32_t cap3,
+                                  char* buf3, int32_t* out, ERRBLOCK* eb);
+/**
+ * @brief Sets the default server's history-repository defaults.
+ * @param[in]     len1  Length of @p text1 (0..4096; else -3), and so on.
+ * @param[in]     text1 First text.
+ * @param[in]     len2  Length of @p text2.
+ * @param[in]     text2 Second text.
+ * @param[in]     len3  Length of @p text3.
+ * @param[in]     text3 Third text.
+ * @param[in,out] eb    0; -3; -1001 when the server cannot be acquired; the server's block.
+ * @return As GetReposDefaults() (1 after -3).
+ */
+VQ34_API int32_t SetReposDefaults(int32_t len1, const char* text1, int32_t len2, const char* text2, int32_t len3,
+                                  const char* text3, ERRBLOCK* eb);
+/**
+ * @brief Whether the default server runs in a failover cluster.
+ * @param[out]    value   1 yes, 0 no.
+ * @param[in,out] eb      0; -1001 when the server cannot be acquired; the server's block.
+ * @return -1001 when the server cannot be acquired; else 0, or 1 when the call failed.
+ */
+VQ34_API int32_t IsVQ34InFailoverCluster(int32_t* value, ERRBLOCK* eb);
+/** @} */
 /* VQ34_DATA_END */
 
 #ifdef __cplusplus

@@ -84,6 +84,12 @@ enum Status : int16_t {
     kBadFile = -66,       // arg1: the line of a malformed record file
     kFileIo = -67,        // arg1: the system error of a file that cannot be read or written
     kNoTable = -68,       // arg1: the record whose table has no entries to look up
+    // Services on the whole database (store_services.cpp, handlers/data_dbservices.cpp).
+    kCheckFailed = -120,  // the consistency check failed: arg1 the first record concerned, arg2 the problems
+    kNoSnapshot = -121,   // no snapshot (or dump) of that name
+    kDbFull = -122,       // a creation past a capacity: arg1 1 records / 2 words, arg2 the capacity
+    kNotTask = -123,      // arg1: the record that is not an external task
+    kBadSnapshot = -124,  // a snapshot that cannot be read as a database
 };
 
 // Text of a store status (a printf format taking arg1 and then arg2 when it
@@ -349,6 +355,23 @@ public:
     // the changed records in one transaction before it returns; when the
     // commit fails the call changes nothing and returns kStorage.
     bool attach_database(const std::string& path, bool* loaded, std::string* err);
+
+    // ---- services on the whole database (store_services.cpp) ----
+    // Capacities that creations (create, copy, record files) respect: the
+    // number of records and the 16-bit words of their values (a field's
+    // occurrences times its type's size; 0: no limit). A creation past one
+    // is refused with kDbFull and changes nothing.
+    void set_capacity(int64_t records, int64_t words);
+    // Records there are and words their values take.
+    void usage(int64_t* records, int64_t* words) const;
+    // Checks that the store holds together: the name index, every record
+    // against its definition, record-pointer values, and (with a database
+    // attached) the database's own check and its rows against the records.
+    // Each problem found goes to `problems` (at most `max`); *first the
+    // record of the first one (0 none). True when nothing was found.
+    bool check(std::vector<std::string>* problems, int32_t* first, size_t max = 100) const;
+    // Breaks the name index of a record (tests of the check only).
+    void damage_for_tests(int32_t recid);
 
     struct Impl;
 

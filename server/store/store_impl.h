@@ -141,7 +141,17 @@ struct Store::Impl {
     Occ default_occ(const FieldDef& f) const;
     ERRBLOCK change_id(int32_t from, int32_t to);
     void add_record(Rec r);
+
+    // Capacities (store_services.cpp): 0 no limit. room_for: kDbFull when
+    // `records` more records of `words` more words would pass one.
+    int64_t cap_records = 0, cap_words = 0;
+    ERRBLOCK room_for(int64_t records, int64_t words) const;
+    int64_t words_in_use() const;
+    // The attached database (null without one; store_persist.cpp).
+    class SqliteDb* database() const;
 };
+// 16-bit words a record's values take (its definition `d`; 0 for a definition record).
+int64_t record_words(const Rec& r, const Def* d);
 
 ERRBLOCK eb_make(int16_t code, int32_t a1 = 0, int32_t a2 = 0);
 std::string upper(std::string_view s);

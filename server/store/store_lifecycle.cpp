@@ -68,7 +68,6 @@ ERRBLOCK Store::create_record(int32_t id, int32_t def, std::string_view name, in
     if (!d->is_def) return eb_make(kNotDefinition, def);
     ERRBLOCK e = new_record_slot(im, &id, name);
     if (e.code) return e;
-    im.touch(id);
     Rec r;
     r.id = id;
     r.sname = std::string(trim_name(name));
@@ -83,6 +82,8 @@ ERRBLOCK Store::create_record(int32_t id, int32_t def, std::string_view name, in
         for (const FieldDef& f : dd.fields)
             r.vals.emplace_back(size_t(f.area < 0 ? 1 : dd.areas[size_t(f.area)].initial), im.default_occ(f));
     }
+    if (ERRBLOCK room = im.room_for(1, record_words(r, im.def_of(r))); room.code) return room;
+    im.touch(id);
     im.add_record(std::move(r));
     if (made) *made = id;
     return im.commit(eb_make(kOk));
@@ -97,6 +98,7 @@ ERRBLOCK Store::copy_record(int32_t id, int32_t src, std::string_view name, int3
     if (s->unusable) return eb_make(kUnusable, src);
     ERRBLOCK e = new_record_slot(im, &id, name);
     if (e.code) return e;
+    if (ERRBLOCK room = im.room_for(1, record_words(*s, im.def_of(*s))); room.code) return room;
     im.touch(id);
     Rec r = *s;
     r.id = id;
@@ -376,6 +378,12 @@ ERRBLOCK Store::merge_text(std::string_view text, const std::string& source, std
         to[fid] = id;
         (r.is_def ? new_defs : new_recs).push_back(fid);
     }
+    int64_t new_words = 0;
+    for (int32_t fid : new_recs) {
+        const Rec& r = in.recs.at(fid);
+        new_words += record_words(r, in.def_of(r));
+    }
+    if (ERRBLOCK room = im.room_for(int64_t(new_defs.size() + new_recs.size()), new_words); room.code) return room;
     im.touch_all();
     auto tag_of = [&](const std::string& name) {
         const std::string u = upper(name);

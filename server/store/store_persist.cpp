@@ -335,4 +335,6 @@ bool Store::attach_database(const std::string& path, bool* loaded, std::string* 
     return true;
 }
 
+SqliteDb* Store::Impl::database() const { return persist ? &persist->db : nullptr; }
+
 }  // namespace vq34::store

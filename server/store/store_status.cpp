@@ -47,6 +47,11 @@ constexpr StatusRow kStatusTexts[] = {
     {kFileIo, "File cannot be read or written (system error %d)."},
     {kNoTable, "Record %d has no table entries to look up."},
     {kStorage, "The data directory could not be written; nothing changed."},
+    {kCheckFailed, "Database check failed at record %d (%d problems)."},
+    {kNoSnapshot, "No snapshot of that name."},
+    {kDbFull, "Database full (capacity %d: %d)."},
+    {kNotTask, "Record %d is not an external task."},
+    {kBadSnapshot, "The snapshot cannot be read."},
 };
 }  // namespace
 

@@ -200,5 +200,206 @@ TEST_F(Ascii, FormattingCallsAndTheirStatuses) {
     EXPECT_EQ(eb.arg1, a);
 }
 
+TEST_F(Ascii, ValuesOfAnyTypeAsTextAndTextAsValues) {
+    const int32_t r1 = recid("R1");
+    const int32_t d = ftag("R1", "D"), tod = ftag("R1", "TOD");
+    char text[32];
+    int16_t count = -1, second = 0;
+    ERRBLOCK eb{7, 7, 7};
+
+    // With a field's display format.
+    const double pi = 3.14159;
+    DATA2ASCIIDB(r1, d, DA_DT_DOUBLE, 0, 0, 0, &pi, text, 8, &count, &second, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 8), "    3.14");
+    EXPECT_EQ(second, DA_DT_DOUBLE) << "the field's own type";
+    DATA2ASCIIDB(r1, d, DA_DT_DOUBLE, 1, 0, 0, &pi, text, 8, &count, &second, &eb);
+    EXPECT_EQ(std::string(text, 8), "3.14    ");
+    EXPECT_EQ(count, 4);
+    const int32_t hour = 36000;
+    DATA2ASCIIDB(r1, tod, DA_DT_INT32, 0, 0, 0, &hour, text, 8, &count, &second, &eb);
+    EXPECT_EQ(std::string(text, 8), "01:00:00");
+    EXPECT_EQ(recorded(a, 114, "type"), "-4");
+    DATA2ASCIIDB(r1, d, DA_DT_DOUBLE, 0, 0, 0, &pi, text, 4, &count, &second, &eb);
+    EXPECT_EQ(eb.code, -16) << "does not fit";
+    DATA2ASCIIDB(r1, d, 0, 0, 0, 0, &pi, text, 8, &count, &second, &eb);
+    EXPECT_EQ(eb.code, DA_ARGUMENT_OUT_OF_RANGE) << "no valid data type: nothing sent";
+    DATA2ASCIIDB(r1, d, DA_DT_DOUBLE, 0, 0, 0, nullptr, text, 8, &count, &second, &eb);
+    EXPECT_EQ(eb.code, DA_ARGUMENT_OUT_OF_RANGE);
+
+    // Without a field: as the conversions show values.
+    const double half = 2.5;
+    std::memset(text, '#', sizeof text);
+    DATA2ASCII(&half, r1, DA_DT_DOUBLE, 0, text, 6, &count, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 6), "2.5   ");
+    EXPECT_EQ(count, 3);
+    DATA2ASCII(&half, r1, DA_DT_DOUBLE, 1, text, 6, &count, &eb);
+    EXPECT_EQ(std::string(text, 6), "   2.5");
+    const int32_t r2 = recid("R2");
+    DATA2ASCII(&r2, r1, DA_DT_RECID, 0, text, 4, &count, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 4), "R2  ");
+    EXPECT_EQ(recorded(a, 266, "value"), std::to_string(DaGetRecordId(r2))) << "sent without its server index";
+
+    // Text read as values of each kind, and a time round trip through both calls.
+    double dv = 0;
+    ASCII2DATA(" 12.5 ", 6, DA_DT_DOUBLE, &dv, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(dv, 12.5);
+    int32_t id = 0;
+    ASCII2DATA("R2", 2, DA_DT_RECID, &id, &eb);
+    EXPECT_EQ(id, r2) << "a record read gets the server index";
+    int32_t lv = 5;
+    ASCII2DATA("abc", 3, DA_DT_INT32, &lv, &eb);
+    EXPECT_EQ(eb.code, -13);
+    EXPECT_EQ(lv, 5) << "untouched on failure";
+    int16_t sv = 0;
+    ASCII2DATA("40000", 5, DA_DT_INT16, &sv, &eb);
+    EXPECT_EQ(eb.code, -16);
+    XUST when{1797055200, 250000}, back{};
+    DATA2ASCII(&when, r1, DA_DT_XUST, 0, text, sizeof text, &count, &eb);
+    ASSERT_EQ(eb.code, 0);
+    ASCII2DATA(text, count, DA_DT_XUST, &back, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(back.seconds, when.seconds);
+    EXPECT_EQ(back.microseconds, when.microseconds);
+    char buf[8];
+    DA_VARTEXT vt{buf, int16_t(sizeof buf), {}};
+    ASCII2DATA("hello", 5, DA_DT_VARTEXT, &vt, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(vt.length, 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    vt.length = 0;
+    ASCII2DATA("hello", 5, DA_DT_VARTEXT, &vt, &eb);
+    EXPECT_EQ(eb.code, -10) << "no room";
+}
+
+TEST_F(Ascii, OldServersTakeXtsAndNoVariableText) {
+    const int16_t old = start(6, kPlant);
+    const int32_t r1 = DaEmbedServerIndex(DaGetRecordId(recid("R1")), old);
+    ERRBLOCK sel{};
+    DaSetDefaultServer(old, &sel);
+    ASSERT_EQ(GET_DEFAULT_NODE(), old);
+    XUST when{1797055200, 0}, back{};
+    char text[32];
+    int16_t count = 0;
+    ERRBLOCK eb{};
+    DATA2ASCII(&when, r1, DA_DT_XUST, 0, text, sizeof text, &count, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(recorded(old, 266, "type"), "-8") << "sent as XTS";
+    ASCII2DATA(text, count, DA_DT_XUST, &back, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(back.seconds, when.seconds) << "read as XTS and given back as XUST";
+    EXPECT_EQ(recorded(old, 264, "type"), "-8");
+    char buf[8];
+    DA_VARTEXT vt{buf, int16_t(sizeof buf), {}};
+    ASCII2DATA("x", 1, DA_DT_VARTEXT, &vt, &eb);
+    EXPECT_EQ(eb.code, -21);
+}
+
+TEST_F(Ascii, SeveralFieldsAsTextPageByPage) {
+    const int32_t r1 = recid("R1");
+    const DA_RECID_PAIR refs[4] = {
+        {r1, ftag("R1", "D")}, {r1, ftag("R1", "L")}, {r1, 0x7FFF}, {r1, ftag("R1", "TOD")}};
+    char text[40];
+    ERRBLOCK ebs[4];
+    int32_t cursor = 99, more = 0;
+    int16_t done = 0;
+    ERRBLOCK eb{};
+    MRDBASCII(4, refs, &cursor, &more, &done, text, sizeof text, ebs, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 26), "   12.50\n     0\n\n00:00:00\n");
+    EXPECT_EQ(std::string(text + 26, sizeof text - 26), std::string(sizeof text - 26, ' '));
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(cursor, 4);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ebs[0].code, 0);
+    EXPECT_EQ(ebs[2].code, -7) << "each entry has its own status";
+
+    // A narrow field: the entries that fit, then the rest.
+    more = 0;
+    MRDBASCII(4, refs, &cursor, &more, &done, text, 16, ebs, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 16), "   12.50\n     0\n");
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(cursor, 2);
+    EXPECT_EQ(more, 1);
+    MRDBASCII(4, refs, &cursor, &more, &done, text, 16, ebs, &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 16), "\n00:00:00\n      ");
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ebs[0].code, 0) << "zeroed before each call";
+    EXPECT_EQ(ebs[2].code, -7);
+
+    more = 0;
+    MRDBASCII(4, refs, &cursor, &more, &done, text, 5, ebs, &eb);
+    EXPECT_EQ(eb.code, -16) << "the first entry alone does not fit";
+
+    // The cursor: negative, missing, or without its second word.
+    const size_t before = procs(a).size();
+    cursor = -1;
+    more = 1;
+    MRDBASCII(4, refs, &cursor, &more, &done, text, sizeof text, ebs, &eb);
+    EXPECT_EQ(eb.code, -10);
+    MRDBASCII(4, refs, nullptr, &more, &done, text, sizeof text, ebs, &eb);
+    EXPECT_EQ(eb.code, -10);
+    cursor = 0;
+    MRDBASCII(4, refs, &cursor, nullptr, &done, text, sizeof text, ebs, &eb);
+    EXPECT_EQ(eb.code, -10);
+    EXPECT_EQ(procs(a).size(), before) << "nothing was sent";
+}
+
+TEST_F(Ascii, ValuesAndReferencesOnAnotherServerAndServersDown) {
+    const int16_t b = start(12, kPlant);
+    const int32_t r1a = DaEmbedServerIndex(DaGetRecordId(recid("R1")), a);
+    const int32_t r2b = DaEmbedServerIndex(DaGetRecordId(recid("R2")), b);
+    const int32_t d = ftag("R1", "D");
+    char text[16];
+    int16_t count = 0;
+    ERRBLOCK eb{};
+    DATA2ASCIIDB(r1a, ftag("R1", "P"), DA_DT_RECID, 0, 0, 0, &r2b, text, 8, &count, nullptr, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    EXPECT_EQ(eb.arg1, a);
+    EXPECT_EQ(eb.arg2, b);
+    DATA2ASCII(&r2b, r1a, DA_DT_RECID, 0, text, 8, &count, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    const DA_RECID_PAIR mixed[2] = {{r1a, d}, {r2b, d}};
+    ERRBLOCK ebs[2];
+    int32_t cursor = 0, more = 0;
+    MRDBASCII(2, mixed, &cursor, &more, nullptr, text, sizeof text, ebs, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    EXPECT_EQ(eb.arg1, a);
+    EXPECT_EQ(eb.arg2, b);
+    for (int p : procs(a)) {
+        EXPECT_NE(p, 114);
+        EXPECT_NE(p, 266);
+        EXPECT_NE(p, 273);
+    }
+
+    // No record: the first server is down, the second completes the request.
+    server(a).kill_now();
+    RDBASCII(r1a, d, text, 8, &count, &eb);  // finds the connection lost
+    const double half = 2.5;
+    DATA2ASCII(&half, 0, DA_DT_DOUBLE, 0, text, 4, &count, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(std::string(text, 4), "2.5 ");
+    EXPECT_EQ(recorded(b, 266, "type"), "-6");
+    DATA2ASCIIDB(r1a, d, DA_DT_DOUBLE, 0, 0, 0, &half, text, 8, &count, nullptr, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(eb.arg1, a);
+    DATA2ASCII(&half, r1a, DA_DT_DOUBLE, 0, text, 4, &count, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    const DA_RECID_PAIR refs[1] = {{r1a, d}};
+    MRDBASCII(1, refs, &cursor, &more, nullptr, text, sizeof text, ebs, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(eb.arg1, a);
+    server(b).kill_now();
+    DATA2ASCII(&half, DaEmbedServerIndex(1, b), DA_DT_DOUBLE, 0, text, 4, &count, &eb);
+    DATA2ASCII(&half, 0, DA_DT_DOUBLE, 0, text, 4, &count, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN) << "no server could take it";
+}
+
 }  // namespace
 }  // namespace vq34test

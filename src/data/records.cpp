@@ -679,7 +679,10 @@ VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb) {
 VQ34_API void DB2TPARM(int32_t* a, int32_t* b) {
     try {
         ERRBLOCK eb{};
-        if (!frame_enter(nullptr, &eb, nullptr)) return;
+        if (!frame_enter(nullptr, &eb, nullptr)) {
+            thread_last_error() = eb.code;
+            return;
+        }
         LeadArgs args;
         FldftResult r;
         int32_t got_a = 0, got_b = 0;
@@ -700,7 +703,10 @@ VQ34_API void DB2TPARM(int32_t* a, int32_t* b) {
 VQ34_API void DB2SIZEP(int32_t* sizes) {
     try {
         ERRBLOCK eb{};
-        if (!frame_enter(nullptr, &eb, nullptr)) return;
+        if (!frame_enter(nullptr, &eb, nullptr)) {
+            thread_last_error() = eb.code;
+            return;
+        }
         LeadArgs args;
         SizesResult r;
         bool have = false;

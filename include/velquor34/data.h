@@ -1474,7 +1474,8 @@ VQ34_API void DSPDT2USTS(int32_t date, const USTS* time, USTS* usts);
 /**
  * @defgroup vq34_data_text_more Values as text, text as values, several fields as text, record checks and server parameters
  * @ingroup vq34_data
- * @brief DATA2ASCIIDB, DATA2ASCII, ASCII2DATA, MRDBASCII, CHK2FREC, CHFLNAME,
+ * @brief DATA2ASCIIDB, DATA2ASCII, ASCII2DATA, MRDBASCII, MDATA2ASCIIDB,
+ * MOCCDATA2ASCIIDB, CHK2FREC, CHFLNAME,
  * CHFLINDX, DFORM2DB, TSOFF2DB, DB2TPARM, DB2SIZEP.
  *
  * Each runs as one remote call on one server behind the common frame: the
@@ -1562,6 +1563,54 @@ VQ34_API void ASCII2DATA(const char* text, int16_t length, int16_t type, void* v
  */
 VQ34_API void MRDBASCII(int16_t count, const DA_RECID_PAIR* refs, int32_t* cursor, int32_t* more, int16_t* done,
                         char* text, int16_t length, ERRBLOCK* ebs, ERRBLOCK* eb);
+/**
+ * @brief Checks many values against a field's display format at once.
+ *
+ * Per entry velquor34d formats the value as DATA2ASCIIDB() would and gives
+ * the number of characters its text takes (@p counts) and its status
+ * (@p ebs: -16 when the text is wider than @p width); the texts themselves
+ * are not returned. It handles at most 256 entries per call: @p cursor
+ * (1-based) is the entry to go on with and @p more is 1 while entries remain.
+ * The call's block is the first failing entry's (-71 first, kept for a
+ * server that does not fill it).
+ * @param[in]     recid  Record identifier; its server index picks the server.
+ * @param[in]     count  Number of entries, 1 or more.
+ * @param[in]     ftag   Field tag whose display format is applied.
+ * @param[in]     types  Data type of each entry.
+ * @param[in]     values Address of each entry's value.
+ * @param[in,out] cursor May be null when @p more is null or 0; else must be 1 or more (-10).
+ * @param[in,out] more   May be null (taken as 0: from the first entry).
+ * @param[out]    counts Characters of each entry's text (0 for a failed entry).
+ * @param[in]     width  Widest text allowed.
+ * @param[out]    ebs    @p count error blocks.
+ * @param[out]    eb     Must not be null. 0, -3, -10, -1003, -1001/-1002, -1000, -1023, or an entry's code.
+ */
+VQ34_API void MDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, const int16_t* types, void* const* values,
+                            int32_t* cursor, int32_t* more, int16_t* counts, int32_t width, ERRBLOCK* ebs,
+                            ERRBLOCK* eb);
+/**
+ * @brief MDATA2ASCIIDB() for consecutive occurrences of a repeated field.
+ *
+ * Entry k stands for occurrence @p first + k of the field, which must
+ * exist (-24, `arg2` the occurrence); with @p option 1 the counts leave out
+ * the blanks around each text.
+ * @param[in]     recid  As MDATA2ASCIIDB().
+ * @param[in]     count  As MDATA2ASCIIDB().
+ * @param[in]     ftag   As MDATA2ASCIIDB().
+ * @param[in]     first  Occurrence of the first entry (1-based).
+ * @param[in]     types  As MDATA2ASCIIDB().
+ * @param[in]     values As MDATA2ASCIIDB().
+ * @param[in,out] cursor As MDATA2ASCIIDB().
+ * @param[in,out] more   As MDATA2ASCIIDB().
+ * @param[out]    counts As MDATA2ASCIIDB().
+ * @param[in]     width  As MDATA2ASCIIDB().
+ * @param[in]     option 1: counts without the blanks around the text.
+ * @param[out]    ebs    As MDATA2ASCIIDB().
+ * @param[out]    eb     As MDATA2ASCIIDB(); the server's error block is copied to it.
+ */
+VQ34_API void MOCCDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, int16_t first, const int16_t* types,
+                               void* const* values, int32_t* cursor, int32_t* more, int16_t* counts, int32_t width,
+                               int32_t option, ERRBLOCK* ebs, ERRBLOCK* eb);
 /**
  * @brief Checks that two field tags belong to a record.
  * @param[in]  ftag1 Field tag.

@@ -95,6 +95,70 @@ Outcome mrdbascii(MrdbasciiArgs& a, MrdbasciiResult& r) {
     return kReply;
 }
 
+// MDATA2ASCIIDB, MOCCDATA2ASCIIDB: each value formatted with the field's
+// display format (278: entry k stands for occurrence first + k, which must
+// exist; option 1 counts without the blanks around the text); per entry the
+// characters its text takes and its status (-16 wider than `width`). At
+// most kMdataPage entries per call from the cursor (1-based) on; the call's
+// block is the first failing entry's.
+constexpr u_int kMdataPage = 256;
+
+Outcome mdata(MdataArgs& a, MdataResult& r, bool occurrences) {
+    Scratch& s = scratch();
+    const u_int n = a.types.count;
+    s.ebs.assign(n ? n : 1, ERRBLOCK{});
+    r.ebs.ptr = s.ebs.data();
+    r.ebs.count = n;
+    r.counts.ptr = static_cast<int16_t*>(std::calloc(n ? n : 1, sizeof(int16_t)));
+    if (!r.counts.ptr) return kSystemError;
+    r.counts.count = n;
+    const int64_t start = a.more ? int64_t(a.cursor) - 1 : 0;
+    if (start < 0 || start > int64_t(n)) {
+        r.eb.set(err(store::kArgRange, a.cursor));
+        return kReply;
+    }
+    int occ_count = 0;
+    if (occurrences) {
+        ERRBLOCK e = db().occurrence_count(a.recid, a.ftag, &occ_count);
+        if (e.code) {
+            r.eb.set(e);
+            return kReply;
+        }
+    }
+    ERRBLOCK first_failure = ok();
+    u_int k = u_int(start);
+    for (; k < n && k - u_int(start) < kMdataPage; ++k) {
+        ERRBLOCK e = check_types(&a.types.ptr[k], 1, false);
+        const int32_t occ = int32_t(a.first) + int32_t(k);
+        if (!e.code && occurrences && (occ < 1 || occ > occ_count)) e = err(store::kOccRange, a.recid, occ);
+        std::string t;
+        if (!e.code) e = db().format_value(a.recid, a.ftag, from_mem(a.types.ptr[k], a.values.ptrs[k]), &t);
+        if (!e.code && occurrences && a.option == 1) t = trimmed(t);
+        if (!e.code && int64_t(t.size()) > int64_t(a.width)) e = err(store::kValueRange, -22, int32_t(t.size()));
+        if (!e.code) r.counts.ptr[k] = int16_t(t.size());
+        s.ebs[k] = e;
+        if (e.code && !first_failure.code) first_failure = e;
+    }
+    r.cursor = int32_t(k) + 1;
+    r.more = k < n ? 1 : 0;
+    r.eb.set(first_failure);
+    return kReply;
+}
+
+void rec_mdata(Recorder& rec, const MdataArgs& a) {
+    rec.num("recid", a.recid);
+    rec.num("ftag", a.ftag);
+    rec.num("first", a.first);
+    rec.num("width", a.width);
+    rec.list("types", a.types.ptr, a.types.count);
+    if (a.values.ptrs && a.types.ptr) {
+        for (u_int k = 0; k < a.types.count; ++k)
+            rec.text("v" + std::to_string(k + 1), value_text(a.types.ptr[k], a.values.ptrs[k]));
+    }
+    rec.num("cursor", a.cursor);
+    rec.num("more", a.more);
+}
+
 Registration g_handlers{{
     serve<proto::Rdbascii>([](Request&, AsciiReadArgs& a, AsciiTextResult& r) {
         std::string t;
@@ -243,6 +307,10 @@ Registration g_handlers{{
                                 rec.num("more", a.more);
                                 rec.num("size", a.size);
                             }),
+    serve<proto::Mdata2asciidb>([](Request&, MdataArgs& a, MdataResult& r) { return mdata(a, r, false); },
+                                rec_mdata),
+    serve<proto::Moccdata2asciidb>([](Request&, MdataArgs& a, MdataResult& r) { return mdata(a, r, true); },
+                                   rec_mdata),
 }};
 
 }  // namespace

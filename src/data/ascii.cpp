@@ -2,7 +2,9 @@
 // D2ASCIIDB, ASCIIDB2I, DATA2ASCIIDB, DATA2ASCII, ASCII2DATA, MRDBASCII): the
 // server formats and reads the text (with the field's display format where
 // a field is named); the library runs the frame and copies.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/last_error.h"
 #include "data/call.h"
@@ -81,6 +83,93 @@ void fit_version(TypedValue& tv, uint32_t version) {
         data::xust_to_xts_at(tv.store);
         tv.type = DA_DT_XTS;
     }
+}
+
+// MDATA2ASCIIDB and MOCCDATA2ASCIIDB: many values checked against a
+// field's display format; per entry the number of characters its text
+// takes and its status.
+void many_values(int32_t recid, int16_t count, MdataArgs& a, const int16_t* types, void* const* values,
+                 int32_t* cursor, int32_t* more, int16_t* counts, ERRBLOCK* ebs, ERRBLOCK* eb) {
+    if (!eb) {
+        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    eb->code = 0;
+    if (count < 1 || !types || !values || !counts || !ebs) {
+        eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+        return;
+    }
+    // A second cursor word that is not 0 needs a positive first one.
+    const int32_t go_on = more ? *more : 0;
+    if (go_on != 0 && (!cursor || *cursor < 1)) {
+        eb->code = data::kTextSize;
+        return;
+    }
+    for (int16_t k = 0; k < count; ++k)
+        if (!values[k] || !datatype_valid(types[k])) {
+            eb->code = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+    // Record pointers must be on the record's server; they go without their
+    // index, in copies (the caller's values are not changed).
+    const int16_t index = frame_server_index(recid);
+    std::vector<int16_t> sent_types(types, types + count);
+    std::vector<void*> ptrs(values, values + count);
+    std::vector<std::vector<unsigned char>> copies;
+    auto copy_of = [&](int16_t k) {
+        copies.emplace_back(static_cast<const unsigned char*>(values[k]),
+                            static_cast<const unsigned char*>(values[k]) + size_t(datatype_words(types[k])) * 2);
+        ptrs[size_t(k)] = copies.back().data();
+        return ptrs[size_t(k)];
+    };
+    copies.reserve(size_t(count));
+    for (int16_t k = 0; k < count; ++k) {
+        if (!data::is_pointer_type(types[k])) continue;
+        const int32_t id = data::id_at(values[k]);
+        if (id <= 0) continue;
+        if (data::index_of(id) != index) {
+            data::set_mismatch(eb, index, int16_t(DaGetServerIndex(id)));
+            return;
+        }
+        data::set_id_at(copy_of(k), DaGetRecordId(id));
+    }
+    uint32_t version = 0;
+    if (!frame_enter(&recid, eb, nullptr, &version)) return;
+    if (version < 7)
+        for (int16_t k = 0; k < count; ++k)
+            if (types[k] == DA_DT_XUST) {
+                data::xust_to_xts_at(copy_of(k));
+                sent_types[size_t(k)] = DA_DT_XTS;
+            }
+    *eb = ERRBLOCK{-71, 0, 0};
+    a.recid = recid;
+    a.types.ptr = sent_types.data();
+    a.types.count = u_int(count);
+    a.values.types = sent_types.data();
+    a.values.count = count;
+    a.values.ptrs = ptrs.data();
+    a.cursor = go_on ? *cursor : 0;
+    a.more = go_on;
+    MdataResult r;
+    auto take = [&](MdataResult& res) {
+        const u_int n = std::min<u_int>(res.counts.count, u_int(count));
+        for (u_int k = 0; k < n; ++k) counts[k] = res.counts.ptr[k];
+        if (cursor) *cursor = res.cursor;
+        if (more) *more = res.more;
+        data::copy_eb(res.eb, eb);
+    };
+    auto prepare = [&] {
+        r.ebs.ptr = ebs;
+        r.ebs.room = count;
+    };
+    const bool called = a.occurrences ? data::call_prepared<proto::Moccdata2asciidb>(a, r, prepare)
+                                      : data::call_prepared<proto::Mdata2asciidb>(a, r, prepare);
+    if (called) {
+        take(r);
+        if (a.occurrences) data::call_end<proto::Moccdata2asciidb>(r);
+        else data::call_end<proto::Mdata2asciidb>(r);
+    }
+    DaFinishCall(eb);
 }
 
 }  // namespace
@@ -357,6 +446,31 @@ VQ34_API void MRDBASCII(int16_t count, const DA_RECID_PAIR* refs, int32_t* curso
             data::call_end<proto::Mrdbascii>(r);
         }
         DaFinishCall(eb);
+    });
+}
+
+VQ34_API void MDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, const int16_t* types, void* const* values,
+                            int32_t* cursor, int32_t* more, int16_t* counts, int32_t width, ERRBLOCK* ebs,
+                            ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        MdataArgs a;
+        a.ftag = ftag;
+        a.width = width;
+        many_values(recid, count, a, types, values, cursor, more, counts, ebs, eb);
+    });
+}
+
+VQ34_API void MOCCDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, int16_t first, const int16_t* types,
+                               void* const* values, int32_t* cursor, int32_t* more, int16_t* counts, int32_t width,
+                               int32_t option, ERRBLOCK* ebs, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        MdataArgs a;
+        a.ftag = ftag;
+        a.first = first;
+        a.option = option;
+        a.width = width;
+        a.occurrences = true;
+        many_values(recid, count, a, types, values, cursor, more, counts, ebs, eb);
     });
 }
 

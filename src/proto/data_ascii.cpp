@@ -51,4 +51,37 @@ bool_t xdr_MrdbasciiResult(XDR* x, MrdbasciiResult* r) {
            xdr_EbList(x, &r->ebs) && opt_errblock(x, &r->eb);
 }
 
+namespace {
+bool_t mdata_args(XDR* x, MdataArgs* a, bool occurrences) {
+    if (x->x_op == XDR_FREE) {
+        // The values first: freeing them walks the type list.
+        a->values.types = a->types.ptr;
+        xdr_ValuePtrs(x, &a->values);
+        return bulk_list(x, &a->types, xdr_shorts);
+    }
+    if (!lead(x, &a->lead) || !i32(x, &a->recid) || !i32(x, &a->ftag)) return FALSE;
+    if (occurrences && (!i16(x, &a->first) || !i32(x, &a->option))) return FALSE;
+    if (!i32(x, &a->width) || !bulk_list(x, &a->types, xdr_shorts)) return FALSE;
+    if (x->x_op == XDR_DECODE) {
+        a->values.types = a->types.ptr;
+        a->values.count = int(a->types.count);
+        a->values.ptrs = nullptr;
+    }
+    if (a->values.count != int(a->types.count)) return FALSE;
+    return xdr_ValuePtrs(x, &a->values) && i32(x, &a->cursor) && i32(x, &a->more);
+}
+}  // namespace
+
+bool_t xdr_Mdata2asciidbArgs(XDR* x, MdataArgs* a) { return mdata_args(x, a, false); }
+bool_t xdr_Moccdata2asciidbArgs(XDR* x, MdataArgs* a) { return mdata_args(x, a, true); }
+
+bool_t xdr_MdataResult(XDR* x, MdataResult* r) {
+    if (x->x_op == XDR_FREE) {
+        bulk_list(x, &r->counts, xdr_shorts);
+        return xdr_EbList(x, &r->ebs);
+    }
+    return bulk_list(x, &r->counts, xdr_shorts) && i32(x, &r->cursor) && i32(x, &r->more) &&
+           xdr_EbList(x, &r->ebs) && opt_errblock(x, &r->eb);
+}
+
 }  // namespace vq34

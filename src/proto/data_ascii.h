@@ -16,6 +16,10 @@
 //   264 r_ascii2data lead, short type, bytes text, short size           -> value?, ERRBLOCK?
 //   273 r_mrdbascii  lead, pair[count], long cursor, long more, short size
 //                    -> bytes, short done, long cursor, long more, ERRBLOCK[count], ERRBLOCK?
+//   288 r_mdata2asciidb lead, long rec, long tag, long width, short types[count] (counted),
+//                    the values, long cursor, long more
+//                    -> short counts[count] (counted), long cursor, long more, ERRBLOCK[count], ERRBLOCK?
+//   278 r_moccdata2asciidb  as 288 with short first occurrence and long option after the tag
 // A value travels as its data type (short), then the value in that type's
 // wire form; `size` is the caller's text length (for ASCII2DATA the room of
 // a -22..-24 value's text, else 0).
@@ -26,6 +30,7 @@
 #pragma once
 
 #include "proto/data_occs.h"
+#include "proto/data_values.h"
 #include "proto/descriptor.h"
 #include "proto/record.h"
 
@@ -116,6 +121,32 @@ struct MrdbasciiResult {
 };
 bool_t xdr_MrdbasciiResult(XDR* x, MrdbasciiResult* r);
 
+// 288 and 278: many values, each at its own address (ValuePtrs: the
+// caller's on encode; decoded into one allocated block).
+struct MdataArgs {
+    int32_t lead = 0;
+    int32_t recid = 0;
+    int32_t ftag = 0;
+    int16_t first = 0;   // 278 only
+    int32_t option = 0;  // 278 only
+    int32_t width = 0;
+    wire::List<int16_t> types;
+    ValuePtrs values;
+    int32_t cursor = 0;
+    int32_t more = 0;
+    bool occurrences = false;  // the library's choice of 278 (not sent)
+};
+bool_t xdr_Mdata2asciidbArgs(XDR* x, MdataArgs* a);
+bool_t xdr_Moccdata2asciidbArgs(XDR* x, MdataArgs* a);
+struct MdataResult {
+    wire::List<int16_t> counts;
+    int32_t cursor = 0;
+    int32_t more = 0;
+    EbList ebs;
+    Opt<ERRBLOCK> eb;
+};
+bool_t xdr_MdataResult(XDR* x, MdataResult* r);
+
 // ---- descriptors -------------------------------------------------------------
 namespace proto {
 VQ34_PROCEDURE(Rdbascii, r_rdbascii, AsciiReadArgs, xdr_AsciiReadArgs, AsciiTextResult, xdr_AsciiTextResult);
@@ -130,8 +161,12 @@ VQ34_PROCEDURE(Data2asciidb, r_data2asciidb, Data2asciidbArgs, xdr_Data2asciidbA
 VQ34_PROCEDURE(Data2ascii, r_data2ascii, Data2asciiArgs, xdr_Data2asciiArgs, AsciiTextResult, xdr_AsciiTextResult);
 VQ34_PROCEDURE(Ascii2data, r_ascii2data, Ascii2dataArgs, xdr_Ascii2dataArgs, Ascii2dataResult, xdr_Ascii2dataResult);
 VQ34_PROCEDURE(Mrdbascii, r_mrdbascii, MrdbasciiArgs, xdr_MrdbasciiArgs, MrdbasciiResult, xdr_MrdbasciiResult);
+VQ34_PROCEDURE(Mdata2asciidb, r_mdata2asciidb, MdataArgs, xdr_Mdata2asciidbArgs, MdataResult, xdr_MdataResult);
+VQ34_PROCEDURE(Moccdata2asciidb, r_moccdata2asciidb, MdataArgs, xdr_Moccdata2asciidbArgs, MdataResult,
+               xdr_MdataResult);
 using AsciiProcedures = ProcedureList<Rdbascii, Nldbascii, I2asciidb, R2asciidb, D2asciidb, Wdbascii, Asciidb2i,
-                                      Data2asciidb, Data2ascii, Ascii2data, Mrdbascii>;
+                                      Data2asciidb, Data2ascii, Ascii2data, Mrdbascii, Mdata2asciidb,
+                                      Moccdata2asciidb>;
 }  // namespace proto
 
 }  // namespace vq34

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "data_fixture.h"
 
@@ -22,6 +23,7 @@ definition ALLDEF
     field X xts
     field P recid
     field PF recft
+    field Q double occurs=3 format=6.1
 end
 record R1 ALLDEF
     D = 12.5
@@ -365,6 +367,13 @@ TEST_F(Ascii, ValuesAndReferencesOnAnotherServerAndServersDown) {
     EXPECT_EQ(eb.arg2, b);
     DATA2ASCII(&r2b, r1a, DA_DT_RECID, 0, text, 8, &count, &eb);
     EXPECT_EQ(eb.code, -1003);
+    const int16_t ptype = DA_DT_RECID;
+    void* const pvalue[1] = {const_cast<int32_t*>(&r2b)};
+    int16_t pcount = 0;
+    ERRBLOCK pebs[1];
+    MDATA2ASCIIDB(r1a, 1, ftag("R1", "P"), &ptype, pvalue, nullptr, nullptr, &pcount, 8, pebs, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    EXPECT_EQ(eb.arg2, b);
     const DA_RECID_PAIR mixed[2] = {{r1a, d}, {r2b, d}};
     ERRBLOCK ebs[2];
     int32_t cursor = 0, more = 0;
@@ -376,6 +385,7 @@ TEST_F(Ascii, ValuesAndReferencesOnAnotherServerAndServersDown) {
         EXPECT_NE(p, 114);
         EXPECT_NE(p, 266);
         EXPECT_NE(p, 273);
+        EXPECT_NE(p, 288);
     }
 
     // No record: the first server is down, the second completes the request.
@@ -399,6 +409,80 @@ TEST_F(Ascii, ValuesAndReferencesOnAnotherServerAndServersDown) {
     DATA2ASCII(&half, DaEmbedServerIndex(1, b), DA_DT_DOUBLE, 0, text, 4, &count, &eb);
     DATA2ASCII(&half, 0, DA_DT_DOUBLE, 0, text, 4, &count, &eb);
     EXPECT_EQ(eb.code, DA_SERVER_DOWN) << "no server could take it";
+}
+
+TEST_F(Ascii, ManyValuesAgainstAFieldFormatPageByPage) {
+    const int32_t r1 = recid("R1");
+    const int32_t d = ftag("R1", "D");
+    const double pi = 3.14159;
+    const int32_t big = 123456789;
+    const char abc[3] = {'a', 'b', 'c'};
+    const int16_t types[3] = {DA_DT_DOUBLE, DA_DT_INT32, 3};
+    void* const values[3] = {const_cast<double*>(&pi), const_cast<int32_t*>(&big), const_cast<char*>(abc)};
+    int16_t counts[3] = {-1, -1, -1};
+    ERRBLOCK ebs[3];
+    int32_t cursor = 0, more = 0;
+    ERRBLOCK eb{};
+    MDATA2ASCIIDB(r1, 3, d, types, values, &cursor, &more, counts, 8, ebs, &eb);
+    EXPECT_EQ(counts[0], 8) << "\"    3.14\"";
+    EXPECT_EQ(ebs[0].code, 0);
+    EXPECT_EQ(counts[1], 8) << "a number too wide shows as 8 stars";
+    EXPECT_EQ(ebs[2].code, -13) << "not a number";
+    EXPECT_EQ(counts[2], 0);
+    EXPECT_EQ(eb.code, -13) << "the first failing entry's block";
+    EXPECT_EQ(more, 0);
+    MDATA2ASCIIDB(r1, 1, d, types, values, &cursor, &more, counts, 6, ebs, &eb);
+    EXPECT_EQ(ebs[0].code, -16) << "wider than the width";
+
+    // More entries than one call takes: the cursor goes on with the rest.
+    std::vector<double> many(300);
+    std::vector<int16_t> many_types(300, DA_DT_DOUBLE);
+    std::vector<void*> many_values(300);
+    for (size_t k = 0; k < many.size(); ++k) {
+        many[k] = double(k);
+        many_values[k] = &many[k];
+    }
+    std::vector<int16_t> many_counts(300, -1);
+    std::vector<ERRBLOCK> many_ebs(300);
+    more = 0;
+    MDATA2ASCIIDB(r1, 300, d, many_types.data(), many_values.data(), &cursor, &more, many_counts.data(), 8,
+                  many_ebs.data(), &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(cursor, 257);
+    EXPECT_EQ(many_counts[255], 8);
+    MDATA2ASCIIDB(r1, 300, d, many_types.data(), many_values.data(), &cursor, &more, many_counts.data(), 8,
+                  many_ebs.data(), &eb);
+    ASSERT_EQ(eb.code, 0);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(many_counts[299], 8);
+
+    // The cursor: a second word without a positive first one.
+    const size_t before = procs(a).size();
+    cursor = 0;
+    more = 1;
+    MDATA2ASCIIDB(r1, 3, d, types, values, &cursor, &more, counts, 8, ebs, &eb);
+    EXPECT_EQ(eb.code, -10);
+    MDATA2ASCIIDB(r1, 3, d, types, values, nullptr, &more, counts, 8, ebs, &eb);
+    EXPECT_EQ(eb.code, -10);
+    EXPECT_EQ(procs(a).size(), before) << "nothing was sent";
+
+    // The occurrence form: entry k is occurrence first + k.
+    const int32_t q = ftag("R1", "Q");
+    const double v1 = 1.5;
+    const int16_t qtypes[3] = {DA_DT_DOUBLE, DA_DT_DOUBLE, DA_DT_DOUBLE};
+    void* const qvalues[3] = {const_cast<double*>(&v1), const_cast<double*>(&v1), const_cast<double*>(&v1)};
+    more = 0;
+    MOCCDATA2ASCIIDB(r1, 3, q, 2, qtypes, qvalues, &cursor, &more, counts, 6, 0, ebs, &eb);
+    EXPECT_EQ(counts[0], 6);
+    EXPECT_EQ(ebs[1].code, 0);
+    EXPECT_EQ(ebs[2].code, -24) << "there is no occurrence 4";
+    EXPECT_EQ(ebs[2].arg2, 4);
+    EXPECT_EQ(eb.code, -24);
+    MOCCDATA2ASCIIDB(r1, 1, q, 1, qtypes, qvalues, &cursor, &more, counts, 6, 1, ebs, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(counts[0], 3) << "\"1.5\" without its blanks";
+    EXPECT_EQ(recorded(a, 278, "first"), "1");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ definition ALLDEF
     field P recid
     field PF recft
     field Q double occurs=3 format=6.1
+    field TS ts
+    field XU xust
+    field TX text+xust(20)
 end
 record R1 ALLDEF
     D = 12.5
@@ -125,6 +128,74 @@ TEST_F(Ascii, EveryFieldRoundTripsThroughTextAndMatchesRdbvals) {
     DB2CHBF(r1, ftt, buf, 11, &eb);
     EXPECT_EQ(std::string(buf, 11), "hello world");
     EXPECT_EQ(read("T", 11, &eb), "hello world");
+}
+
+// The kinds the table above leaves out: TS and XUST fields, a text with
+// its time, and a read in a type that carries status words.
+TEST_F(Ascii, TimesTextsAndStatusTypesRoundTripThroughText) {
+    const int32_t r1 = recid("R1");
+    auto write = [&](const char* field, const std::string& text) {
+        ERRBLOCK eb{};
+        WDBASCII(r1, ftag("R1", field), text.data(), int16_t(text.size()), 0, &eb);
+        return eb.code;
+    };
+    auto read_text = [&](const char* field) {
+        char out[40];
+        int16_t n = 0;
+        ERRBLOCK eb{};
+        RDBASCII(r1, ftag("R1", field), out, sizeof out, &n, &eb);
+        EXPECT_EQ(eb.code, 0) << field;
+        return std::string(out, size_t(n));
+    };
+    auto read_vals = [&](const char* field, int16_t type, void* v) {
+        const int32_t ft = ftag("R1", field);
+        int16_t done = 0;
+        ERRBLOCK eb{};
+        RDBVALS(r1, 1, &ft, &type, v, &done, &eb);
+        return eb.code;
+    };
+    XUST noon{1797076800, 250000};  // 12-DEC-2026 12:00:00.25 UTC
+    XTS x{};
+    XUST2XTS(&noon, &x);
+
+    ASSERT_EQ(write("TS", "12-DEC-2026 12:00:00.2"), 0);
+    int32_t ts = -1;
+    ASSERT_EQ(read_vals("TS", DA_DT_INT32B, &ts), 0);
+    EXPECT_EQ(ts, x.ts) << "the tenths of the current cycle";
+    ASSERT_EQ(write("TS", read_text("TS")), 0);
+    int32_t again = -1;
+    read_vals("TS", DA_DT_INT32B, &again);
+    EXPECT_EQ(again, ts);
+
+    ASSERT_EQ(write("XU", "12-DEC-2026 12:00:00.25"), 0);
+    XUST xu{};
+    ASSERT_EQ(read_vals("XU", DA_DT_XUST, &xu), 0);
+    EXPECT_EQ(xu.seconds, noon.seconds);
+    EXPECT_EQ(xu.microseconds, noon.microseconds);
+    ASSERT_EQ(write("XU", read_text("XU")), 0);
+    XUST xu2{};
+    read_vals("XU", DA_DT_XUST, &xu2);
+    EXPECT_EQ(xu2.seconds, noon.seconds);
+    EXPECT_EQ(xu2.microseconds, noon.microseconds);
+
+    ASSERT_EQ(write("TX", "tank farm"), 0);
+    char buf[20];
+    DA_VARTEXT_TIME vt{buf, int16_t(sizeof buf), {}, {}};
+    ASSERT_EQ(read_vals("TX", DA_DT_VARTEXT_XUST, &vt), 0);
+    EXPECT_EQ(std::string(buf, size_t(vt.length)), "tank farm");
+    EXPECT_GT(vt.time[0], 0) << "the time of the change";
+    EXPECT_EQ(read_text("TX"), "tank farm");
+
+    ASSERT_EQ(write("D", "7.25"), 0);
+    struct {
+        double v;
+        int16_t w0, w1;
+        int32_t pad;
+    } st{0, -1, -1, 0};
+    ASSERT_EQ(read_vals("D", DA_DT_DOUBLE_ST, &st), 0);
+    EXPECT_EQ(st.v, 7.25);
+    EXPECT_EQ(st.w0, 0);
+    EXPECT_EQ(read_text("D"), "    7.25");
 }
 
 TEST_F(Ascii, FormattingCallsAndTheirStatuses) {

@@ -3,7 +3,7 @@
 // Tables: meta (key, value), tags (field number, name), defs (definition
 // record id, its field layout), records (record id, the whole record: names,
 // definition, occurrence counts, every value with its status words and time
-// of change). A call that changes records rewrites the rows of the records
+// of change, the unusable mark). A call that changes records rewrites the rows of the records
 // it changed, in one transaction.
 #include <mutex>
 

@@ -333,7 +333,9 @@ VQ34_API void DATA2ASCII(const void* value, int32_t recid, int16_t type, uint8_t
             one(recid);
             return;
         }
-        // No record: the servers are offered the request in turn until one completes it.
+        // No record: the servers are offered the request in turn until one
+        // completes it (no server at all: -1001).
+        *eb = ERRBLOCK{DA_INVALID_SERVER_INDEX, 0, 0};
         struct Ctx {
             decltype(one)* f;
             ERRBLOCK* eb;

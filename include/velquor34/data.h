@@ -1738,6 +1738,214 @@ VQ34_API int32_t SetReposDefaults(int32_t len1, const char* text1, int32_t len2,
  */
 VQ34_API int32_t IsVQ34InFailoverCluster(int32_t* value, ERRBLOCK* eb);
 /** @} */
+/**
+ * @defgroup vq34_data_text_more Values as text, text as values, several fields as text, record checks and server parameters
+ * @ingroup vq34_data
+ * @brief DATA2ASCIIDB, DATA2ASCII, ASCII2DATA, MRDBASCII, MDATA2ASCIIDB,
+ * MOCCDATA2ASCIIDB, CHK2FREC, CHFLNAME,
+ * CHFLINDX, DFORM2DB, TSOFF2DB, DB2TPARM, DB2SIZEP.
+ *
+ * Each runs as one remote call on one server behind the common frame: the
+ * error block's code is set to 0, the server is acquired (-1002 server down,
+ * -1001 no such server, `arg1` the server index, nothing sent), and the
+ * server's error block comes back into the caller's. Values are given in
+ * the caller's layout of their data type (DA_DT_*); a record pointer (-1,
+ * -2) inside a value must be on the call's server (-1003, `arg1` the call's
+ * server index, `arg2` the value's, nothing sent) and travels without its
+ * server index. Towards a server below protocol version 7 an XUST (-17)
+ * travels as XTS (-8); the caller's value is not changed.
+ * @{
+ */
+/**
+ * @brief Formats a value of any data type with a field's display format.
+ * @param[in]  recid  Record identifier; its server index picks the server (0: the thread's default).
+ * @param[in]  ftag   Field tag whose display format is applied.
+ * @param[in]  type   Data type of @p value.
+ * @param[in]  option 1: the text without its leading and trailing blanks (left-aligned); 0: as RDBASCII() shows it.
+ * @param[in]  w3     Passed to the server (velquor34d: not used).
+ * @param[in]  w4     Passed to the server (velquor34d: not used).
+ * @param[in]  value  The value; must not be null.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated); must not be null.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] second May be null. The field's native data type.
+ * @param[out] eb     Must not be null. 0, -3, -1003, -16 (does not fit), -12 (the value
+ *                    cannot be shown in the field), -1001/-1002, -1000, -1023, or the server's code.
+ */
+VQ34_API void DATA2ASCIIDB(int32_t recid, int32_t ftag, int32_t type, int32_t option, int32_t w3, int32_t w4,
+                           const void* value, char* text, int16_t length, int16_t* count, int16_t* second,
+                           ERRBLOCK* eb);
+/**
+ * @brief Formats a value of a data type as a server shows it (no field's format).
+ *
+ * With @p recid 0 the servers of the thread's search list (else of the
+ * table) are offered the request in turn until one completes it; a server
+ * that is not connected is passed over (and leaves -1002 with its index in
+ * @p eb while the walk goes on).
+ * @param[in]  value  The value; must not be null.
+ * @param[in]  recid  Record identifier choosing the server, or 0.
+ * @param[in]  type   Data type of @p value.
+ * @param[in]  option 1: right-aligned in @p length; 0: left-aligned.
+ * @param[out] text   Text field of @p length characters (not NUL-terminated), blank-padded.
+ * @param[in]  length Size of @p text, 1 or more.
+ * @param[out] count  May be null. Number of characters the value takes (0 first).
+ * @param[out] eb     Must not be null. As DATA2ASCIIDB().
+ */
+VQ34_API void DATA2ASCII(const void* value, int32_t recid, int16_t type, uint8_t option, char* text, int16_t length,
+                         int16_t* count, ERRBLOCK* eb);
+/**
+ * @brief Reads a text as a value of a data type on the thread's default server.
+ *
+ * A record pointer read gets the server's index. For -22..-24 the value's
+ * text pointer and length give the room (below 1: -10) and the length becomes
+ * the number of characters read; they need protocol version 9 (-21 below).
+ * @param[in]  text   The text (not NUL-terminated).
+ * @param[in]  length Number of characters in @p text (below 0: -3).
+ * @param[in]  type   Data type to read it as.
+ * @param[out] value  The value in the caller's layout; untouched on failure.
+ * @param[out] eb     Must not be null. 0, -3, -10, -13 (not a value of the type),
+ *                    -16, -21, -1001/-1002, -1000, -1023, or the server's code.
+ */
+VQ34_API void ASCII2DATA(const char* text, int16_t length, int16_t type, void* value, ERRBLOCK* eb);
+/**
+ * @brief Reads several fields as text, page by page.
+ *
+ * Each field's text (its display format, as RDBASCII() gives it) is
+ * followed by a line feed; the entries go into @p text one after another
+ * and the rest is blank-padded. An entry that does not fit waits for the
+ * next call: @p cursor is the 0-based entry to go on with and @p more is 1
+ * while entries remain. Start with @p more 0 (which sets @p cursor to 0).
+ * Every reference must be on one server (-1003, `arg1` the first's server
+ * index, `arg2` the other's).
+ * @param[in]     count  Number of references, 1 or more.
+ * @param[in]     refs   Record and field of each entry.
+ * @param[in,out] cursor Must not be null or negative (-10).
+ * @param[in,out] more   Must not be null (-10).
+ * @param[out]    done   May be null. Entries put into @p text by this call.
+ * @param[out]    text   Text field of @p length characters.
+ * @param[in]     length Size of @p text, 1 or more.
+ * @param[out]    ebs    @p count error blocks: each entry's status (zeroed first).
+ * @param[out]    eb     Must not be null. 0, -3, -10, -16 (the next entry alone does not fit),
+ *                       -1003, -1001/-1002, -1000, -1023, or the server's code.
+ */
+VQ34_API void MRDBASCII(int16_t count, const DA_RECID_PAIR* refs, int32_t* cursor, int32_t* more, int16_t* done,
+                        char* text, int16_t length, ERRBLOCK* ebs, ERRBLOCK* eb);
+/**
+ * @brief Checks many values against a field's display format at once.
+ *
+ * Per entry velquor34d formats the value as DATA2ASCIIDB() would and gives
+ * the number of characters its text takes (@p counts) and its status
+ * (@p ebs: -16 when the text is wider than @p width); the texts themselves
+ * are not returned. It handles at most 256 entries per call: @p cursor
+ * (1-based) is the entry to go on with and @p more is 1 while entries remain.
+ * The call's block is the first failing entry's (-71 first, kept for a
+ * server that does not fill it).
+ * @param[in]     recid  Record identifier; its server index picks the server.
+ * @param[in]     count  Number of entries, 1 or more.
+ * @param[in]     ftag   Field tag whose display format is applied.
+ * @param[in]     types  Data type of each entry.
+ * @param[in]     values Address of each entry's value.
+ * @param[in,out] cursor May be null when @p more is null or 0; else must be 1 or more (-10).
+ * @param[in,out] more   May be null (taken as 0: from the first entry).
+ * @param[out]    counts Characters of each entry's text (0 for a failed entry).
+ * @param[in]     width  Widest text allowed.
+ * @param[out]    ebs    @p count error blocks.
+ * @param[out]    eb     Must not be null. 0, -3, -10, -1003, -1001/-1002, -1000, -1023, or an entry's code.
+ */
+VQ34_API void MDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, const int16_t* types, void* const* values,
+                            int32_t* cursor, int32_t* more, int16_t* counts, int32_t width, ERRBLOCK* ebs,
+                            ERRBLOCK* eb);
+/**
+ * @brief MDATA2ASCIIDB() for consecutive occurrences of a repeated field.
+ *
+ * Entry k stands for occurrence @p first + k of the field, which must
+ * exist (-24, `arg2` the occurrence); with @p option 1 the counts leave out
+ * the blanks around each text.
+ * @param[in]     recid  As MDATA2ASCIIDB().
+ * @param[in]     count  As MDATA2ASCIIDB().
+ * @param[in]     ftag   As MDATA2ASCIIDB().
+ * @param[in]     first  Occurrence of the first entry (1-based).
+ * @param[in]     types  As MDATA2ASCIIDB().
+ * @param[in]     values As MDATA2ASCIIDB().
+ * @param[in,out] cursor As MDATA2ASCIIDB().
+ * @param[in,out] more   As MDATA2ASCIIDB().
+ * @param[out]    counts As MDATA2ASCIIDB().
+ * @param[in]     width  As MDATA2ASCIIDB().
+ * @param[in]     option 1: counts without the blanks around the text.
+ * @param[out]    ebs    As MDATA2ASCIIDB().
+ * @param[out]    eb     As MDATA2ASCIIDB(); the server's error block is copied to it.
+ */
+VQ34_API void MOCCDATA2ASCIIDB(int32_t recid, int16_t count, int32_t ftag, int16_t first, const int16_t* types,
+                               void* const* values, int32_t* cursor, int32_t* more, int16_t* counts, int32_t width,
+                               int32_t option, ERRBLOCK* ebs, ERRBLOCK* eb);
+/**
+ * @brief Checks that two field tags belong to a record.
+ * @param[in]  ftag1 Field tag.
+ * @param[in]  ftag2 Field tag.
+ * @param[in]  recid Record identifier; the frame runs on it.
+ * @param[out] eb    May be null. 0, -4, -7 (`arg2` the first tag the record lacks), -1001/-1002, -1000, -1023.
+ * @return The error block's code.
+ */
+VQ34_API int32_t CHK2FREC(int32_t ftag1, int32_t ftag2, int32_t recid, ERRBLOCK* eb);
+/**
+ * @brief Finds the records whose record pointers name a record, one per call.
+ *
+ * velquor34d answers the lowest record above @p recid (0: from the start)
+ * that holds a record-pointer value naming @p second, or 0 when there is
+ * none; call again with the answer to go on.
+ * @param[in]  recid  Record to start after; its server index picks the server.
+ * @param[in]  second The record named; on another server: -1003 (`arg1` @p recid's server
+ *                    index as written, `arg2` @p second's) and nothing sent nor stored.
+ * @param[out] out    The answer, with the server index (on every path but -1003 a value
+ *                    above 0 behind it gets the call's server index).
+ * @param[out] eb     Must not be null. 0, -4 (@p second does not exist), -1003, -1001/-1002, -1000, -1023.
+ */
+VQ34_API void CHFLNAME(int32_t recid, int32_t second, int32_t* out, ERRBLOCK* eb);
+/**
+ * @brief Sets the occurrence count of one repeat area of a record.
+ *
+ * New occurrences are blank at the end; a smaller count removes
+ * occurrences from the end.
+ * @param[in]  recid Record identifier.
+ * @param[in]  area  The repeat area, 1-based in the order of the definition (FIELDDEFNINFO()'s area word).
+ * @param[in]  count The new count, 0 to 32767.
+ * @param[out] eb    0, -3 (count below 0), -4, -25 (no such area, `arg2` @p area),
+ *                   -31 (count too large), -60, -1001/-1002, -1000, -1023.
+ * @return @p eb.
+ */
+VQ34_API ERRBLOCK* CHFLINDX(int32_t recid, int16_t area, int16_t count, ERRBLOCK* eb);
+/**
+ * @brief Sets the date format of the thread's default server (0..5, the date formats of the time conversions).
+ * @param[in]  value The date format (else -3).
+ * @param[out] eb    0, -3, -1001/-1002, -1000, -1023.
+ */
+VQ34_API void DFORM2DB(int32_t value, ERRBLOCK* eb);
+/**
+ * @brief Sets the time-stamp offset of the thread's default server, in minutes (-1440..1440).
+ * @param[in]  value The offset (else -3).
+ * @param[out] eb    0, -3, -1001/-1002, -1000, -1023.
+ */
+VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb);
+/**
+ * @brief Reads the date format and the time-stamp offset of the thread's default server.
+ *
+ * Both outputs are written only when the call succeeds; a failure shows in
+ * the thread's last error.
+ * @param[out] a May be null. The date format (DFORM2DB()).
+ * @param[out] b May be null. The time-stamp offset in minutes (TSOFF2DB()).
+ */
+VQ34_API void DB2TPARM(int32_t* a, int32_t* b);
+/**
+ * @brief Reads eleven size figures of the thread's default server's database.
+ *
+ * velquor34d: largest record identifier possible, records, largest
+ * identifier in use, definition records, field-tag names, longest short
+ * name, longest long name, most occurrences, longest text, unusable records,
+ * free identifiers. Written only when the call succeeds.
+ * @param[out] sizes Eleven 32-bit values; may be null.
+ */
+VQ34_API void DB2SIZEP(int32_t* sizes);
+/** @} */
 /* VQ34_DATA_END */
 
 #ifdef __cplusplus

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <atomic>
 
 #include "handlers/data_common.h"
 #include "kernel/log.h"
@@ -227,6 +228,11 @@ void rec_fldinfo(Recorder& rec, const FldinfoArgs& a) {
     rec.num("recid", a.recid);
     rec.num("ftag", a.ftag);
 }
+
+// The date format (DFORM2DB, 0..5) and the time-stamp offset in minutes
+// (TSOFF2DB, -1440..1440) that DB2TPARM reports.
+std::atomic<int32_t> g_date_format{0};
+std::atomic<int32_t> g_ts_offset{0};
 
 // Texts of the lifecycle and record-file statuses (r_errmess).
 StatusTextRegistration g_texts{{
@@ -446,6 +452,66 @@ Registration g_handlers{{
     }, [](Recorder& rec, const RecordSaveArgs& a) {
         rec.text("file", a.file ? a.file : "");
         rec.list("ids", a.ids.ptr, a.ids.count);
+    }),
+    // CHK2FREC: both field tags belong to the record.
+    serve<proto::Chk2frec>([](Request&, Chk2frecArgs& a, EbResult& r) {
+        ERRBLOCK e = db().check_field(a.recid, a.a);
+        if (!e.code) e = db().check_field(a.recid, a.b);
+        r.eb.set(e);
+        return kReply;
+    }, [](Recorder& rec, const Chk2frecArgs& a) {
+        rec.num("a", a.a);
+        rec.num("b", a.b);
+        rec.num("recid", a.recid);
+    }),
+    // CHFLNAME: the next record after `recid` whose record pointers name
+    // the second record (0: none).
+    serve<proto::Chflname>([](Request&, FldftArgs& a, Asciidb2iResult& r) {
+        int32_t found = 0;
+        ERRBLOCK e = db().next_referrer(a.recid, a.value, &found);
+        if (!e.code) r.value.set(found);
+        r.eb.set(e);
+        return kReply;
+    }, [](Recorder& rec, const FldftArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("other", a.value);
+    }),
+    // CHFLINDX: the occurrence count of repeat area `a` becomes `b`.
+    serve<proto::Chflindx>([](Request&, ChflindxArgs& a, EbResult& r) {
+        r.eb.set(db().set_area_count(a.recid, a.a, a.b));
+        return kReply;
+    }, [](Recorder& rec, const ChflindxArgs& a) {
+        rec.num("recid", a.recid);
+        rec.num("a", a.a);
+        rec.num("b", a.b);
+    }),
+    serve<proto::Dform2db>([](Request&, RecArgs& a, EbResult& r) {
+        if (a.recid < 0 || a.recid > 5) {
+            r.eb.set(eb_of(store::kArgRange, a.recid));
+        } else {
+            g_date_format = a.recid;
+            r.eb.set(eb_of(0));
+        }
+        return kReply;
+    }, [](Recorder& rec, const RecArgs& a) { rec.num("value", a.recid); }),
+    serve<proto::Tsoff2db>([](Request&, RecArgs& a, EbResult& r) {
+        if (a.recid < -1440 || a.recid > 1440) {
+            r.eb.set(eb_of(store::kArgRange, a.recid));
+        } else {
+            g_ts_offset = a.recid;
+            r.eb.set(eb_of(0));
+        }
+        return kReply;
+    }, [](Recorder& rec, const RecArgs& a) { rec.num("value", a.recid); }),
+    serve<proto::Db2tparm>([](Request&, LeadArgs&, FldftResult& r) {
+        r.a.set(g_date_format.load());
+        r.b.set(g_ts_offset.load());
+        return kReply;
+    }),
+    serve<proto::Db2sizep>([](Request&, LeadArgs&, SizesResult& r) {
+        db().size_figures(r.v);
+        r.present = 1;
+        return kReply;
     }),
 }};
 

@@ -347,6 +347,22 @@ public:
     // (nothing is stored).
     ERRBLOCK parse_formatted(int32_t recid, int32_t ft, std::string_view text, int32_t* out) const;
 
+    // ---- record pointers backwards, repeat-area counts, sizes (store_links.cpp) ----
+    // The lowest record above `after` that holds a record-pointer value
+    // naming `target` (*found 0 when none; kNoRecord when `target` does not exist).
+    ERRBLOCK next_referrer(int32_t after, int32_t target, int32_t* found) const;
+    // Sets the occurrence count of the record's repeat area `area` (1-based,
+    // in the order of its definition): new occurrences blank at the end,
+    // removed ones from the end. kNotRepeated (arg2 the area) when there is no
+    // such area, kAreaFull past kMaxOccurrences, kArgRange below 0.
+    ERRBLOCK set_area_count(int32_t recid, int area, int count);
+    // The size figures of the store: largest identifier possible, records,
+    // largest identifier in use, definitions, field-tag names, longest short
+    // and long name, most occurrences, longest text, unusable records, free
+    // identifiers.
+    static constexpr int kSizeFigures = 11;
+    void size_figures(int32_t out[kSizeFigures]) const;
+
     // ---- persistence (store_persist.cpp) ----
     // Keeps the store in the SQLite database file `path` (created when
     // missing; WAL journal). When the file holds a store, the store is

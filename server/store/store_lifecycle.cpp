@@ -140,8 +140,10 @@ ERRBLOCK Store::set_usable(int32_t id, bool usable) {
     Rec* r = impl_->rec(id);
     if (!r) return eb_make(kNoRecord, id);
     if (r->is_def) return eb_make(kArgRange, id);
+    if (r->unusable == !usable) return eb_make(kOk);
+    impl_->touch(id);
     r->unusable = !usable;
-    return eb_make(kOk);
+    return impl_->commit(eb_make(kOk));
 }
 
 bool Store::record_usable(int32_t id) const {

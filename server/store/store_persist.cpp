@@ -3,7 +3,7 @@
 // Tables: meta (key, value), tags (field number, name), defs (definition
 // record id, its field layout), records (record id, the whole record: names,
 // definition, occurrence counts, every value with its status words and time
-// of change). A call that changes records rewrites the rows of the records
+// of change, the unusable mark). A call that changes records rewrites the rows of the records
 // it changed, in one transaction.
 #include <mutex>
 
@@ -42,6 +42,8 @@ void put_rec(BlobWriter& w, const Rec& r) {
             w.i64(o.changed);
         }
     }
+    // Flags follow (records written before they existed end here).
+    w.i64(r.unusable ? 1 : 0);
 }
 
 bool get_rec(BlobReader& rd, Rec& r) {
@@ -70,6 +72,7 @@ bool get_rec(BlobReader& rd, Rec& r) {
         }
         r.vals.push_back(std::move(occs));
     }
+    if (!rd.bad && rd.pos < rd.in.size()) r.unusable = rd.i64(0, 1) != 0;
     return rd.done();
 }
 

@@ -199,10 +199,26 @@ VQ34_API void REID2DB(int32_t recid, int32_t ftag, int32_t value, ERRBLOCK* eb) 
     })
 }
 VQ34_API void IDFT2DB(int32_t recid, int32_t ftag, const DA_RECID_PAIR* value, ERRBLOCK* eb) {
-    VQ34_GUARD(write_given<proto::Idft2db>(recid, ftag, eb, value, [](FieldValue& v, const DA_RECID_PAIR& x) {
-        v.pair[0] = x.recid > 0 ? DaGetRecordId(x.recid) : x.recid;
-        v.pair[1] = x.ftag;
-    }))
+    VQ34_GUARD({
+        // The reference must name the target record's server (0 counting as
+        // the default); otherwise -1003 and nothing is sent.
+        if (value && value->recid > 0) {
+            const int16_t record_index = int16_t(recid > 0 ? DaGetServerIndex(recid) : 0);
+            const int16_t value_index = int16_t(DaGetServerIndex(value->recid));
+            if (frame_server_index(recid) != frame_server_index(value->recid)) {
+                if (eb) {
+                    eb->code = data::kMismatch;
+                    eb->arg1 = record_index;
+                    eb->arg2 = value_index;
+                }
+                return;
+            }
+        }
+        write_given<proto::Idft2db>(recid, ftag, eb, value, [](FieldValue& v, const DA_RECID_PAIR& x) {
+            v.pair[0] = x.recid > 0 ? DaGetRecordId(x.recid) : x.recid;
+            v.pair[1] = x.ftag;
+        });
+    })
 }
 VQ34_API void CHBF2DB(int32_t recid, int32_t ftag, const char* buffer, int16_t length, ERRBLOCK* eb) {
     VQ34_GUARD({

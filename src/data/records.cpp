@@ -601,4 +601,123 @@ VQ34_API int32_t RecordSave(int32_t mode, const char* file, int32_t* value, int3
     }
 }
 
+VQ34_API int32_t CHK2FREC(int32_t ftag1, int32_t ftag2, int32_t recid, ERRBLOCK* eb) {
+    ERRBLOCK local{};
+    if (!eb) eb = &local;
+    data::guard(eb, [&] {
+        Chk2frecArgs a;
+        a.a = ftag1;
+        a.b = ftag2;
+        eb_call<proto::Chk2frec>(recid, a, eb);
+    });
+    return eb->code;
+}
+
+VQ34_API void CHFLNAME(int32_t recid, int32_t second, int32_t* out, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        if (!eb) {
+            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
+            return;
+        }
+        eb->code = 0;
+        if (!same_server(recid, &second, eb)) return;
+        const int16_t index = frame_server_index(recid);
+        if (frame_enter(&recid, eb, nullptr)) {
+            FldftArgs a;
+            a.recid = recid;
+            a.value = second;
+            Asciidb2iResult r;
+            if (data::call<proto::Chflname>(a, r)) {
+                if (out && r.value.present) *out = r.value.value;
+                data::copy_eb(r.eb, eb);
+                data::call_end<proto::Chflname>(r);
+            }
+            DaFinishCall(eb);
+        }
+        if (out) *out = data::embed(*out, index);
+    });
+}
+
+VQ34_API ERRBLOCK* CHFLINDX(int32_t recid, int16_t a1, int16_t a2, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        ChflindxArgs a;
+        a.a = a1;
+        a.b = a2;
+        eb_call<proto::Chflindx>(recid, a, eb);
+    });
+    return eb;
+}
+
+VQ34_API void DFORM2DB(int32_t value, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        RecArgs a;  // the value travels in the record's place
+        a.recid = value;
+        if (!frame_enter(nullptr, eb, nullptr)) return;
+        EbResult r;
+        if (data::call<proto::Dform2db>(a, r)) {
+            data::copy_eb(r.eb, eb);
+            data::call_end<proto::Dform2db>(r);
+        }
+        DaFinishCall(eb);
+    });
+}
+
+VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        RecArgs a;  // the value travels in the record's place
+        a.recid = value;
+        if (!frame_enter(nullptr, eb, nullptr)) return;
+        EbResult r;
+        if (data::call<proto::Tsoff2db>(a, r)) {
+            data::copy_eb(r.eb, eb);
+            data::call_end<proto::Tsoff2db>(r);
+        }
+        DaFinishCall(eb);
+    });
+}
+
+VQ34_API void DB2TPARM(int32_t* a, int32_t* b) {
+    try {
+        ERRBLOCK eb{};
+        if (!frame_enter(nullptr, &eb, nullptr)) {
+            thread_last_error() = eb.code;
+            return;
+        }
+        LeadArgs args;
+        FldftResult r;
+        int32_t got_a = 0, got_b = 0;
+        bool have = false;
+        if (data::call<proto::Db2tparm>(args, r)) {
+            have = r.a.present && r.b.present;
+            got_a = r.a.value;
+            got_b = r.b.value;
+            data::call_end<proto::Db2tparm>(r);
+        }
+        if (DaFinishCall(&eb) != 0 || !have) return;
+        if (a) *a = got_a;
+        if (b) *b = got_b;
+    } catch (...) {
+    }
+}
+
+VQ34_API void DB2SIZEP(int32_t* sizes) {
+    try {
+        ERRBLOCK eb{};
+        if (!frame_enter(nullptr, &eb, nullptr)) {
+            thread_last_error() = eb.code;
+            return;
+        }
+        LeadArgs args;
+        SizesResult r;
+        bool have = false;
+        if (data::call<proto::Db2sizep>(args, r)) {
+            have = r.present != 0;
+            data::call_end<proto::Db2sizep>(r);
+        }
+        if (DaFinishCall(&eb) != 0 || !have || !sizes) return;
+        std::memcpy(sizes, r.v, sizeof r.v);
+    } catch (...) {
+    }
+}
+
 }  // extern "C"

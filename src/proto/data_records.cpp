@@ -132,4 +132,12 @@ bool_t xdr_RecordSaveArgs(XDR* x, RecordSaveArgs* a) {
            wire::i32(x, &a->w[2]) && wire::i32(x, &a->w[3]);
 }
 
+bool_t xdr_SizesResult(XDR* x, SizesResult* r) {
+    if (x->x_op == XDR_FREE) return TRUE;
+    u_int flag = r->present ? 1 : 0;
+    if (!xdr_u_int(x, &flag) || flag > 1) return FALSE;
+    r->present = int32_t(flag);
+    return !flag || xdr_longs(x, r->v, 11);
+}
+
 }  // namespace vq34

@@ -29,8 +29,15 @@
 //   283 r_RecordLoad   lead, long mode, string file, long value, long, ulong -> long status, long value
 //   284 r_RecordSave   lead, long mode, string file, long value, long, ulong, long count,
 //                      long ids[count], long x4                              -> long status, long value
+//   137 r_chk2frec     lead, long tag, long tag, long rec                    -> ERRBLOCK?
+//   109 r_chflname     lead, long rec, long rec2                             -> long?, ERRBLOCK?
+//   243 r_chflindx     lead, long rec, short, short                          -> ERRBLOCK?
+//   129 r_dform2db, 128 r_tsoff2db  lead, long value                         -> ERRBLOCK?
+//   132 r_db2tparm     lead                                                  -> long?, long?
+//   242 r_db2sizep     lead                                                  -> long[11]?
 #pragma once
 
+#include "proto/data_ascii.h"
 #include "proto/data_names.h"
 #include "proto/descriptor.h"
 #include "proto/handshake.h"
@@ -167,6 +174,22 @@ struct YesNoEbResult {
 };
 bool_t xdr_YesNoEbResult(XDR* x, YesNoEbResult* r);
 
+// 137: two field tags, then the record.
+#define VQ34_CHK2FREC_ARGS(M) M(lead, lead) M(long, a) M(long, b) M(long, recid)
+VQ34_RECORD(Chk2frecArgs, xdr_Chk2frecArgs, VQ34_CHK2FREC_ARGS)
+// 243: the record and two shorts.
+#define VQ34_CHFLINDX_ARGS(M) M(lead, lead) M(long, recid) M(short, a) M(short, b)
+VQ34_RECORD(ChflindxArgs, xdr_ChflindxArgs, VQ34_CHFLINDX_ARGS)
+// 109 takes FldftArgs (the second record in `value`) and answers
+// Asciidb2iResult; 129 and 128 take RecArgs (the value in `recid`'s place);
+// 132 answers FldftResult.
+// 242: eleven longs, present only when the server answers them.
+struct SizesResult {
+    int32_t present = 0;
+    int32_t v[11] = {};
+};
+bool_t xdr_SizesResult(XDR* x, SizesResult* r);
+
 // ---- descriptors -------------------------------------------------------------
 namespace proto {
 VQ34_PROCEDURE(Createrec, r_createrec, CreaterecArgs, xdr_CreaterecArgs, EbResult, xdr_EbResult);
@@ -205,11 +228,19 @@ VQ34_PROCEDURE(Fldft, r_fldft, FldftArgs, xdr_FldftArgs, FldftResult, xdr_FldftR
 VQ34_PROCEDURE(Chkconds, r_chkconds, ChkcondsArgs, xdr_ChkcondsArgs, LongResult, xdr_LongResult);
 VQ34_PROCEDURE(Flddeflt, r_flddeflt, FldinfoArgs, xdr_FldinfoArgs, YesNoEbResult, xdr_YesNoEbResult);
 VQ34_PROCEDURE(Fldsame, r_fldsame, FldsameArgs, xdr_FldsameArgs, YesNoEbResult, xdr_YesNoEbResult);
+VQ34_PROCEDURE(Chk2frec, r_chk2frec, Chk2frecArgs, xdr_Chk2frecArgs, EbResult, xdr_EbResult);
+VQ34_PROCEDURE(Chflname, r_chflname, FldftArgs, xdr_FldftArgs, Asciidb2iResult, xdr_Asciidb2iResult);
+VQ34_PROCEDURE(Chflindx, r_chflindx, ChflindxArgs, xdr_ChflindxArgs, EbResult, xdr_EbResult);
+VQ34_PROCEDURE(Dform2db, r_dform2db, RecArgs, xdr_RecArgs, EbResult, xdr_EbResult);
+VQ34_PROCEDURE(Tsoff2db, r_tsoff2db, RecArgs, xdr_RecArgs, EbResult, xdr_EbResult);
+VQ34_PROCEDURE(Db2tparm, r_db2tparm, LeadArgs, xdr_LeadArgs, FldftResult, xdr_FldftResult);
+VQ34_PROCEDURE(Db2sizep, r_db2sizep, LeadArgs, xdr_LeadArgs, SizesResult, xdr_SizesResult);
 using RecordProcedures =
     ProcedureList<Createrec, Createrecord, Copyrec, Copyrecord, Deletrec, Makusabl, Makunusa, Chkfree, Chkftrec,
                   Chkftdef, Validfre, Validrec, Validusa, Validdef, Valftrec, Valftdef, Valdfrec, Namszdef, Newfldnum,
                   Tablookup, Fielddefninfo, RecLoad, RecordLoad, RecordSave, Getdatatypes, Mfielddefninfo,
-                  Fldinfo, Fieldinfo, Fldft, Chkconds, Flddeflt, Fldsame>;
+                  Fldinfo, Fieldinfo, Fldft, Chkconds, Flddeflt, Fldsame, Chk2frec, Chflname, Chflindx,
+                  Dform2db, Tsoff2db, Db2tparm, Db2sizep>;
 }  // namespace proto
 
 }  // namespace vq34

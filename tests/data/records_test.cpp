@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -469,9 +471,203 @@ TEST_F(RecordFiles, MalformedFileIsRefusedWithItsLineAndChangesNothing) {
     EXPECT_EQ(RecordLoad(0, "missing.db", &value, 0, 0), -67);
 }
 
+TEST_F(RecordFiles, CreatedWrittenSavedRecordsSurviveARestart) {
+    const int32_t def = recid("TANKDEF");
+    const int32_t lv = ftag("TANK1", "LEVEL");
+    ERRBLOCK eb{};
+    create(0, def, "TANK3", &eb);
+    ASSERT_EQ(eb.code, 0);
+    const int32_t t3 = recid("TANK3");
+    DUBL2DB(t3, lv, 7.25, &eb);
+    ASSERT_EQ(eb.code, 0);
+    WDBASCII(t3, ftag("TANK1", "COUNT"), "17", 2, 0, &eb);
+    ASSERT_EQ(eb.code, 0);
+    COPYREC(0, t3, 0, "TANK4", 5, &eb);
+    ASSERT_EQ(eb.code, 0);
+    DELETREC(recid("TANK4"), &eb);
+    ASSERT_EQ(eb.code, 0);
+    int32_t ids[1] = {t3};
+    int32_t value = 0;
+    ASSERT_EQ(RecordSave(0, "t3.db", &value, 0, 0, 1, ids, 0, 0, 0, 0), 0);
+    CHFLINDX(t3, 1, 4, &eb);
+    ASSERT_EQ(eb.code, 0);
+    MAKUNUSA(recid("TANK2"), &eb);
+    ASSERT_EQ(eb.code, 0);
+
+    ASSERT_EQ(server(a).stop(), 0);
+    const int16_t b = start(12, "", {"--data", data});  // the data directory's store, not the demonstration
+    ASSERT_GT(b, 0);
+    ERRBLOCK sel{};
+    DaSetDefaultServer(b, &sel);
+    const int32_t back = DaEmbedServerIndex(DaGetRecordId(t3), b);
+    double v = 0;
+    DB2DUBL(back, lv, &v, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(v, 7.25);
+    int32_t n = 0;
+    DB2LONG(back, ftag("TANK1", "COUNT"), &n, &eb);
+    EXPECT_EQ(n, 17);
+    int16_t type = 0, occs = 0;
+    FLDINFO(back, ftag("TANK1", "XS"), &type, &occs, nullptr, nullptr, nullptr, nullptr, nullptr, &eb);
+    EXPECT_EQ(occs, 4);
+    int32_t id = 0;
+    DECODNAM("TANK4", 5, &id, &eb);
+    EXPECT_NE(eb.code, 0) << "the deleted copy stays deleted";
+    const int32_t t2 = DaEmbedServerIndex(DaGetRecordId(recid("TANK2")), b);
+    EXPECT_EQ(VALIDREC(t2), 1);
+    EXPECT_EQ(VALIDUSA(t2), 0) << "the unusable flag is kept";
+    DB2DUBL(t2, lv, &v, &eb);
+    EXPECT_EQ(eb.code, -60);
+
+    // The saved file loads back on the restarted server.
+    DELETREC(back, &eb);
+    ASSERT_EQ(eb.code, 0);
+    value = 0;
+    EXPECT_EQ(RecordLoad(0, "t3.db", &value, 0, 0), 0);
+    EXPECT_EQ(value, 1);
+    v = 0;
+    DB2DUBL(back, lv, &v, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(v, 7.25);
+}
+
 TEST_F(Records, FilesNeedADataDirectory) {
     int32_t value = 0;
     EXPECT_EQ(RecordLoad(0, "tanks.db", &value, 0, 0), -65);
+}
+
+TEST_F(Records, FieldPairsReferrersAndRepeatAreaCounts) {
+    const int32_t t1 = recid("TANK1"), t2 = recid("TANK2");
+    const int32_t lv = ftag("TANK1", "LEVEL"), cnt = ftag("TANK1", "COUNT"), xs = ftag("TANK1", "XS");
+    ERRBLOCK eb{7, 7, 7};
+    EXPECT_EQ(CHK2FREC(lv, cnt, t1, &eb), 0);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(CHK2FREC(lv, 0x7FFF, t1, &eb), -7);
+    EXPECT_EQ(eb.arg2, 0x7FFF);
+    EXPECT_EQ(CHK2FREC(lv, cnt, DaEmbedServerIndex(99999, a), nullptr), -4) << "no error block needed";
+
+    // The records whose pointers name TANK2, one per call: only TANK1.
+    int32_t found = -1;
+    CHFLNAME(0, t2, &found, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(found, t1) << "with the server index";
+    CHFLNAME(found, t2, &found, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(found, 0);
+    CHFLNAME(0, DaEmbedServerIndex(99999, a), &found, &eb);
+    EXPECT_EQ(eb.code, -4);
+
+    // Repeat area 1 (XS, YS) grows with blank occurrences and shrinks from the end.
+    auto occurrences = [&] {
+        int16_t type = 0, occs = 0;
+        ERRBLOCK e{};
+        FLDINFO(t1, xs, &type, &occs, nullptr, nullptr, nullptr, nullptr, nullptr, &e);
+        return occs;
+    };
+    EXPECT_EQ(CHFLINDX(t1, 1, 5, &eb), &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(occurrences(), 5);
+    double ys[5] = {-1, -1, -1, -1, -1};
+    int16_t done = 0;
+    RDBOCCS(t1, ftag("TANK1", "YS"), 1, 5, DA_DT_DOUBLE, ys, &done, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(ys[2], 400.0);
+    EXPECT_EQ(ys[4], 0.0);
+    CHFLINDX(t1, 1, 2, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(occurrences(), 2);
+    float x = 15, y = 0;
+    TABLOOKUP(&x, t1, xs, ftag("TANK1", "YS"), &y, &eb);
+    EXPECT_FLOAT_EQ(y, 100) << "the table ends at its second entry";
+    struct Bad {
+        int32_t rec;
+        int16_t area, count, code;
+    } bad[] = {{t1, 2, 1, -25}, {t1, 0, 1, -25}, {t1, 1, -1, -3}, {recid("TANKDEF"), 1, 1, -25},
+               {DaEmbedServerIndex(99999, a), 1, 1, -4}};
+    for (const Bad& b : bad) {
+        CHFLINDX(b.rec, b.area, b.count, &eb);
+        EXPECT_EQ(eb.code, b.code) << b.area << " " << b.count;
+    }
+    MAKUNUSA(t1, &eb);
+    CHFLINDX(t1, 1, 3, &eb);
+    EXPECT_EQ(eb.code, -60);
+}
+
+TEST_F(Records, ServerParametersAndSizes) {
+    int32_t fmt = -1, off = -1;
+    DB2TPARM(&fmt, &off);
+    EXPECT_EQ(fmt, 0);
+    EXPECT_EQ(off, 0);
+    ERRBLOCK eb{7, 7, 7};
+    DFORM2DB(3, &eb);
+    EXPECT_EQ(eb.code, 0);
+    TSOFF2DB(-60, &eb);
+    EXPECT_EQ(eb.code, 0);
+    DFORM2DB(6, &eb);
+    EXPECT_EQ(eb.code, -3);
+    TSOFF2DB(5000, &eb);
+    EXPECT_EQ(eb.code, -3);
+    DB2TPARM(&fmt, &off);
+    EXPECT_EQ(fmt, 3);
+    EXPECT_EQ(off, -60);
+
+    int32_t sizes[11];
+    std::fill(std::begin(sizes), std::end(sizes), -1);
+    DB2SIZEP(sizes);
+    EXPECT_EQ(sizes[0], 2097151);
+    EXPECT_EQ(sizes[1], 5) << "DefinitionDef, two definitions, two tanks";
+    EXPECT_EQ(sizes[3], 3);
+    EXPECT_EQ(sizes[5], 24);
+    EXPECT_EQ(sizes[9], 0);
+    create(0, recid("TANKDEF"), "TANK3", &eb);
+    MAKUNUSA(recid("TANK1"), &eb);
+    int32_t after[11] = {};
+    DB2SIZEP(after);
+    EXPECT_EQ(after[1], sizes[1] + 1);
+    EXPECT_EQ(after[10], sizes[10] - 1);
+    EXPECT_EQ(after[9], 1);
+
+    // Server down: the outputs are left alone.
+    const int32_t t1 = recid("TANK1"), t2 = recid("TANK2"), t3 = recid("TANK3");
+    server(a).kill_now();
+    DELETREC(t3, &eb);  // finds the connection lost
+    fmt = off = 77;
+    DB2TPARM(&fmt, &off);
+    EXPECT_EQ(fmt, 77);
+    EXPECT_EQ(off, 77);
+    EXPECT_EQ(DaGetLastError(), DA_SERVER_DOWN);
+    after[1] = 77;
+    DB2SIZEP(after);
+    EXPECT_EQ(after[1], 77);
+    DFORM2DB(1, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(eb.arg1, a);
+    EXPECT_EQ(CHK2FREC(1, 2, t1, &eb), DA_SERVER_DOWN);
+    CHFLINDX(t1, 1, 1, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    // CHFLNAME: the value behind the pointer gets the server index on this path too.
+    int32_t found = 123;
+    CHFLNAME(t1, t2, &found, &eb);
+    EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(found, DaEmbedServerIndex(123, a));
+}
+
+TEST_F(Records, ReferrerOfARecordOnAnotherServerIsRefusedBeforeAnyCall) {
+    const int16_t b = start(12, kPlant);
+    const int32_t t1b = DaEmbedServerIndex(DaGetRecordId(recid("TANK1")), b);
+    const int32_t t2a = DaEmbedServerIndex(DaGetRecordId(recid("TANK2")), a);
+    int32_t found = 55;
+    ERRBLOCK eb{};
+    CHFLNAME(t1b, t2a, &found, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    EXPECT_EQ(eb.arg1, b);
+    EXPECT_EQ(eb.arg2, a);
+    EXPECT_EQ(found, 55) << "nothing stored on this path";
+    // A second record of index 0 is taken on the first's server.
+    CHFLNAME(DaEmbedServerIndex(0, b), DaGetRecordId(t2a), &found, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(found, t1b);
+    for (int p : procs(a)) EXPECT_NE(p, 109);
 }
 
 }  // namespace

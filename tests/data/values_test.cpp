@@ -157,6 +157,18 @@ TEST_F(Values, RecordPointersCarryServerIndexesBothWays) {
     EXPECT_EQ(procs(s2).size(), calls);
     REID2DB(DaEmbedServerIndex(kP102, s2), fts[0], foreign, &eb);
     EXPECT_EQ(eb.code, -1003);
+    const DA_RECID_PAIR foreign_ref{DaEmbedServerIndex(kFlow, s1), ftag("P101_FLOW", "IP_VALUE")};
+    IDFT2DB(DaEmbedServerIndex(kP102, s2), fts[1], &foreign_ref, &eb);
+    EXPECT_EQ(eb.code, -1003);
+    EXPECT_EQ(eb.arg1, s2);
+    EXPECT_EQ(eb.arg2, s1);
+    EXPECT_EQ(procs(s2).size(), calls) << "nothing was sent";
+    const DA_RECID_PAIR local_ref{DaEmbedServerIndex(kFlow, s2), ftag("P101_FLOW", "IP_VALUE")};
+    IDFT2DB(DaEmbedServerIndex(kP102, s2), fts[1], &local_ref, &eb);
+    EXPECT_EQ(eb.code, 0);
+    EXPECT_EQ(recorded(s2, 182, "value"),
+              std::to_string(kFlow) + "," + std::to_string(ftag("P101_FLOW", "IP_VALUE")))
+        << "sent without the server index";
 
     // On the same server: sent without the index, given back with it.
     int32_t local = DaEmbedServerIndex(kTK102, s2);

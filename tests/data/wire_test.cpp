@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "proto/data_ascii.h"
 #include "proto/data_fields.h"
 #include "proto/data_names.h"
 #include "proto/data_occs.h"
@@ -185,6 +186,47 @@ TEST(DataWire, CharacterBufferReadRefusesMoreThanTheCallersSize) {
     FieldResult enough;
     enough.value.s = 10;
     EXPECT_TRUE(decode(xdr_Db2chbfResult, wire, &enough));
+}
+
+// ASCII2DATA decodes straight into the caller's value: only a value of the
+// type asked for, and a text only within the caller's room.
+TEST(DataWire, TextReadAsAValueDecodesOnlyTheTypeAskedForWithinTheRoom) {
+    Ascii2dataResult out;
+    out.present = 1;
+    out.value.type = DA_DT_DOUBLE;
+    const double twelve = 12.5;
+    std::memcpy(out.value.store, &twelve, sizeof twelve);
+    std::vector<char> wire = encode(xdr_Ascii2dataResult, &out);
+
+    int16_t small[4] = {-7, -7, -7, -7};
+    Ascii2dataResult as_short;
+    as_short.value.at = small;
+    as_short.value.want = DA_DT_INT16;
+    EXPECT_FALSE(decode(xdr_Ascii2dataResult, wire, &as_short)) << "a double into a short's room";
+    EXPECT_EQ(small[1], -7);
+    double d = 0;
+    Ascii2dataResult right;
+    right.value.at = &d;
+    right.value.want = DA_DT_DOUBLE;
+    EXPECT_TRUE(decode(xdr_Ascii2dataResult, wire, &right));
+    EXPECT_EQ(d, 12.5);
+
+    // A text of 11 characters into a room of 4.
+    char long_text[] = "hello world";
+    DA_VARTEXT sent{long_text, 11, {}};
+    Ascii2dataResult text_out;
+    text_out.present = 1;
+    text_out.value.type = DA_DT_VARTEXT;
+    std::memcpy(text_out.value.store, &sent, sizeof sent);
+    std::vector<char> text_wire = encode(xdr_Ascii2dataResult, &text_out);
+    char room[8];
+    std::memset(room, '#', sizeof room);
+    DA_VARTEXT into{room, 4, {}};
+    Ascii2dataResult text_in;
+    text_in.value.at = &into;
+    text_in.value.want = DA_DT_VARTEXT;
+    EXPECT_FALSE(decode(xdr_Ascii2dataResult, text_wire, &text_in));
+    EXPECT_EQ(room[4], '#');
 }
 
 }  // namespace

@@ -192,6 +192,14 @@ void fill(MrdbHisResult& r) {
     r.values = ValuePtrs{his::types, 2, his::ptrs, 0};
 }
 
+// A value of any data type travels with its type.
+void fill(Data2asciidbArgs& a) { a.value.type = DA_DT_DOUBLE; }
+void fill(Data2asciiArgs& a) { a.value.type = DA_DT_INT32; }
+void fill(Ascii2dataResult& r) {
+    r.present = 1;
+    r.value.type = DA_DT_INT16;
+}
+
 template <class T>
 void round_trip(const char* what, uint32_t number, bool_t (*coder)(XDR*, T*)) {
     SCOPED_TRACE(std::string(what) + " of procedure " + std::to_string(number) + " " + procedure_label(number));

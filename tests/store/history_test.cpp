@@ -790,4 +790,42 @@ TEST(DemoHistory, PresentDeterministicAndMadeFromTheTime) {
     add_demo_history(c, bare, end);
 }
 
+// The unusable mark of a record is kept in the data directory; a record row
+// written before the mark was kept (without its last word) loads usable.
+TEST(RecordPersistence, UnusableMarkSurvivesAndOlderRowsStillLoad) {
+    vq34test::TempDir dir;
+    const std::string path = dir.path + "/velquor34d.sqlite";
+    std::string err;
+    {
+        Store recs;
+        ASSERT_TRUE(recs.load_text(kDb, "t.db", &err)) << err;
+        bool loaded = true;
+        ASSERT_TRUE(recs.attach_database(path, &loaded, &err)) << err;
+        ASSERT_EQ(recs.set_usable(100, false).code, 0);
+        ASSERT_EQ(recs.set_usable(101, false).code, 0);
+    }
+    {
+        Store recs;
+        bool loaded = false;
+        ASSERT_TRUE(recs.attach_database(path, &loaded, &err)) << err;
+        EXPECT_FALSE(recs.record_usable(100));
+        EXPECT_FALSE(recs.record_usable(101));
+        ASSERT_EQ(recs.set_usable(101, true).code, 0);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = substr(data, 1, length(data) - 8) WHERE id = 100", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Store recs;
+    bool loaded = false;
+    ASSERT_TRUE(recs.attach_database(path, &loaded, &err)) << err;
+    EXPECT_TRUE(recs.record_usable(100)) << "a row without the mark";
+    EXPECT_TRUE(recs.record_usable(101)) << "made usable again and kept so";
+    Value v;
+    v.type = -6;
+    EXPECT_EQ(recs.read({100, recs.find_field_tag("VALUE")}, v).code, 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -180,6 +181,10 @@ TEST_F(DbServices, GmtOffsetModes) {
     GETGMTOFFSET(&off, 0, &eb);
     EXPECT_EQ(off, 36000);
     EXPECT_EQ(eb.code, 0);
+    XTS x{5, 5};
+    GETDBXTIM(&x);
+    EXPECT_EQ(x.ts, -1);
+    EXPECT_EQ(x.cycle, 0);
     EXPECT_EQ(TASKKILL(1, 0), -1);
     EXPECT_EQ(ALLSTOP(0), 2);
 }
@@ -475,6 +480,23 @@ TEST_F(DbServices, CapacitiesLimitLaterCreations) {
     DaExtChangeDbWords(a, used + 3, &eb);
     EXPECT_EQ(eb.code, -3);
     EXPECT_EQ(eb.arg2, used + 4);
+}
+
+// A record file is a creation too: it loads only within the capacity.
+TEST_F(DbServices, RecordFilesRespectTheCapacity) {
+    start_data();
+    ERRBLOCK eb{};
+    const int32_t n = record_count();
+    ASSERT_EQ(::mkdir(data().c_str(), 0750) == 0 || errno == EEXIST, true);
+    dir.write("data/more.db", "definition TankDef\n    field LEVEL double history\nend\nrecord TANK7 TankDef\n    LEVEL = 1\nend\nrecord TANK8 TankDef\nend\n");
+    CHGDBRCS(n + 1, &eb);
+    ASSERT_EQ(eb.code, 0);
+    int32_t added = 0;
+    EXPECT_EQ(RecordLoad(0, "more.db", &added, 0, 0), -122);
+    EXPECT_EQ(record_count(), n);  // all or nothing
+    CHGDBRCS(n + 2, &eb);
+    EXPECT_EQ(RecordLoad(0, "more.db", &added, 0, 0), 0);
+    EXPECT_EQ(added, 2);
 }
 
 // External tasks: activation, identity, the record a task works on,

@@ -105,7 +105,7 @@ OptionRegistration g_opt_damage("--test-damage", true, [](const char* v) {
     if (!parse_num(v, 1, store::kMaxRecordId, &n)) return false;
     g_damage = int32_t(n);
     return true;
-}, "tests only: the first database check finds record N's name index broken");
+}, "tests only: the first database check finds the name index of record VALUE broken");
 
 // ---- clock -----------------------------------------------------------------------------
 

@@ -279,6 +279,38 @@ TEST_F(DbServices, SnapshotSaveChangeRestore) {
     EXPECT_EQ(eb.code, -3);
 }
 
+// A snapshot that cannot be loaded (here: written by another version of the
+// store) is refused and the database is left as it was.
+TEST_F(DbServices, SnapshotThatCannotBeLoadedChangesNothing) {
+    start_data();
+    ERRBLOCK eb{};
+    int32_t recs = 0, vals = 0;
+    SAVESNAP("other", 5, &recs, &vals, &eb);
+    ASSERT_EQ(eb.code, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data() + "/snapshots/other").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE meta SET value = 99 WHERE key = 'records'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DUBL2DB(recid("TANK1"), ftag("TANK1", "LEVEL"), 77.25, &eb);
+    ASSERT_EQ(eb.code, 0);
+    RESTORSNAP("other", 5, &recs, &vals, &eb);
+    EXPECT_EQ(eb.code, -124);
+    EXPECT_DOUBLE_EQ(level(&eb), 77.25);
+    EXPECT_EQ(eb.code, 0);
+    DBCHK(&eb);
+    EXPECT_EQ(eb.code, 0);
+    XTS t{};
+    DBRESTORETIME(&t);
+    EXPECT_EQ(t.ts, -1);
+    DUBL2DB(recid("TANK1"), ftag("TANK1", "LEVEL"), 3.5, &eb);  // still kept in the data file
+    EXPECT_EQ(eb.code, 0);
+    const std::string not_db = dir.write("data/snapshots/junk", "not a database at all, just some text\n");
+    RESTORSNAP("junk", 4, &recs, &vals, &eb);
+    EXPECT_EQ(eb.code, -124);
+    EXPECT_DOUBLE_EQ(level(&eb), 3.5);
+}
+
 // Without a data directory there is nowhere to keep a snapshot.
 TEST_F(DbServices, SnapshotNeedsDataDirectory) {
     start(12, kPlant);

@@ -185,6 +185,7 @@ TEST_F(DbServices, GmtOffsetModes) {
     GETDBXTIM(&x);
     EXPECT_EQ(x.ts, -1);
     EXPECT_EQ(x.cycle, 0);
+    EXPECT_EQ(GETDBTIM(), 0);
     EXPECT_EQ(TASKKILL(1, 0), -1);
     EXPECT_EQ(ALLSTOP(0), 2);
 }

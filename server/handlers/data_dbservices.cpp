@@ -105,7 +105,7 @@ OptionRegistration g_opt_damage("--test-damage", true, [](const char* v) {
     if (!parse_num(v, 1, store::kMaxRecordId, &n)) return false;
     g_damage = int32_t(n);
     return true;
-}, "tests only: the first database check finds record N's name index broken");
+}, "tests only: the first database check finds the name index of record VALUE broken");
 
 // ---- clock -----------------------------------------------------------------------------
 
@@ -404,19 +404,43 @@ ERRBLOCK restore_snapshot(const std::string& name, int32_t* records, int32_t* va
         return eb_of(store::kBadSnapshot);
     }
     const HisTime saved = s.save_time;
-    {
+    // The database as it is goes aside first: a snapshot that cannot be
+    // loaded is undone with it.
+    const std::string undo = data_directory() + "/snapshots/.restore-undo";
+    ::unlink(undo.c_str());
+    auto copy_file = [&](const std::string& src, const std::string& dst, int dst_flags) {
+        Conn a, b;
+        return a.open(src, SQLITE_OPEN_READWRITE, &err) && b.open(dst, dst_flags, &err) &&
+               copy_database(a.h, b.h, &err);
+    };
+    auto reload = [&] {
+        bool loaded = false;
+        return db().attach_database(data_file(), &loaded, &err) &&
+               store::server_history().attach_database(data_file(), &err);
+    };
+    bool ok = copy_file(data_file(), undo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (ok) {
         Conn to;
-        if (!to.open(data_file(), SQLITE_OPEN_READWRITE, &err) || !copy_database(from.h, to.h, &err)) {
-            log(LogLevel::Error, "snapshot %s cannot be restored: %s", name.c_str(), err.c_str());
-            return eb_of(store::kStorage);
-        }
+        ok = to.open(data_file(), SQLITE_OPEN_READWRITE, &err) && copy_database(from.h, to.h, &err);
     }
-    bool loaded = false;
-    if (!db().attach_database(data_file(), &loaded, &err) ||
-        !store::server_history().attach_database(data_file(), &err)) {
-        log(LogLevel::Error, "snapshot %s restored but cannot be loaded: %s", name.c_str(), err.c_str());
+    if (!ok) {
+        ::unlink(undo.c_str());
+        log(LogLevel::Error, "snapshot %s cannot be restored: %s", name.c_str(), err.c_str());
         return eb_of(store::kStorage);
     }
+    if (!reload()) {
+        log(LogLevel::Warning, "snapshot %s cannot be loaded (%s); the database is left as it was", name.c_str(),
+            err.c_str());
+        const bool back = copy_file(undo, data_file(), SQLITE_OPEN_READWRITE) && reload();
+        ::unlink(undo.c_str());
+        if (!back) {
+            log(LogLevel::Error, "the database cannot be put back: %s", err.c_str());
+            return eb_of(store::kStorage);
+        }
+        read_state();
+        return eb_of(store::kBadSnapshot);
+    }
+    ::unlink(undo.c_str());
     read_state();
     s.save_time = saved;
     s.restore_time = now_his();

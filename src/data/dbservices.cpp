@@ -81,6 +81,13 @@ bool on_default(const typename P::Args& a, Take&& take, const RemoteCallOptions&
 
 // The database time (TS) of server `index` (0: default); 0 when it cannot be had.
 int32_t db_time(int16_t index) {
+    if (index == 0) {
+        // The default server's state first: only a connected one becomes current.
+        DaServer* d = thread_default_ref();
+        const bool up = d && d->state.load(std::memory_order_acquire) == DA_STATE_CONNECTED;
+        if (d) server_release(d);
+        if (!up) return 0;
+    }
     ERRBLOCK eb{};
     if (!server_enter(index, &eb)) return 0;
     int32_t ts = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -180,6 +181,11 @@ TEST_F(DbServices, GmtOffsetModes) {
     GETGMTOFFSET(&off, 0, &eb);
     EXPECT_EQ(off, 36000);
     EXPECT_EQ(eb.code, 0);
+    XTS x{5, 5};
+    GETDBXTIM(&x);
+    EXPECT_EQ(x.ts, -1);
+    EXPECT_EQ(x.cycle, 0);
+    EXPECT_EQ(GETDBTIM(), 0);
     EXPECT_EQ(TASKKILL(1, 0), -1);
     EXPECT_EQ(ALLSTOP(0), 2);
 }
@@ -272,6 +278,38 @@ TEST_F(DbServices, SnapshotSaveChangeRestore) {
     EXPECT_NE(read_file(data() + "/dumps/plant.db").find("record TANK1"), std::string::npos);
     SAVESNAP(nullptr, 3, &recs, &vals, &eb);
     EXPECT_EQ(eb.code, -3);
+}
+
+// A snapshot that cannot be loaded (here: written by another version of the
+// store) is refused and the database is left as it was.
+TEST_F(DbServices, SnapshotThatCannotBeLoadedChangesNothing) {
+    start_data();
+    ERRBLOCK eb{};
+    int32_t recs = 0, vals = 0;
+    SAVESNAP("other", 5, &recs, &vals, &eb);
+    ASSERT_EQ(eb.code, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data() + "/snapshots/other").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE meta SET value = 99 WHERE key = 'records'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DUBL2DB(recid("TANK1"), ftag("TANK1", "LEVEL"), 77.25, &eb);
+    ASSERT_EQ(eb.code, 0);
+    RESTORSNAP("other", 5, &recs, &vals, &eb);
+    EXPECT_EQ(eb.code, -124);
+    EXPECT_DOUBLE_EQ(level(&eb), 77.25);
+    EXPECT_EQ(eb.code, 0);
+    DBCHK(&eb);
+    EXPECT_EQ(eb.code, 0);
+    XTS t{};
+    DBRESTORETIME(&t);
+    EXPECT_EQ(t.ts, -1);
+    DUBL2DB(recid("TANK1"), ftag("TANK1", "LEVEL"), 3.5, &eb);  // still kept in the data file
+    EXPECT_EQ(eb.code, 0);
+    const std::string not_db = dir.write("data/snapshots/junk", "not a database at all, just some text\n");
+    RESTORSNAP("junk", 4, &recs, &vals, &eb);
+    EXPECT_EQ(eb.code, -124);
+    EXPECT_DOUBLE_EQ(level(&eb), 3.5);
 }
 
 // Without a data directory there is nowhere to keep a snapshot.
@@ -475,6 +513,23 @@ TEST_F(DbServices, CapacitiesLimitLaterCreations) {
     DaExtChangeDbWords(a, used + 3, &eb);
     EXPECT_EQ(eb.code, -3);
     EXPECT_EQ(eb.arg2, used + 4);
+}
+
+// A record file is a creation too: it loads only within the capacity.
+TEST_F(DbServices, RecordFilesRespectTheCapacity) {
+    start_data();
+    ERRBLOCK eb{};
+    const int32_t n = record_count();
+    ASSERT_EQ(::mkdir(data().c_str(), 0750) == 0 || errno == EEXIST, true);
+    dir.write("data/more.db", "definition TankDef\n    field LEVEL double history\nend\nrecord TANK7 TankDef\n    LEVEL = 1\nend\nrecord TANK8 TankDef\nend\n");
+    CHGDBRCS(n + 1, &eb);
+    ASSERT_EQ(eb.code, 0);
+    int32_t added = 0;
+    EXPECT_EQ(RecordLoad(0, "more.db", &added, 0, 0), -122);
+    EXPECT_EQ(record_count(), n);  // all or nothing
+    CHGDBRCS(n + 2, &eb);
+    EXPECT_EQ(RecordLoad(0, "more.db", &added, 0, 0), 0);
+    EXPECT_EQ(added, 2);
 }
 
 // External tasks: activation, identity, the record a task works on,

@@ -42,6 +42,10 @@ void put_rec(BlobWriter& w, const Rec& r) {
             w.i64(o.changed);
         }
     }
+    w.i64(r.folder);
+    w.i64(int64_t(r.links.size()));
+    for (int32_t l : r.links) w.i64(l);
+    w.i64(r.audited);
 }
 
 bool get_rec(BlobReader& rd, Rec& r) {
@@ -69,6 +73,14 @@ bool get_rec(BlobReader& rd, Rec& r) {
             occs.push_back(std::move(o));
         }
         r.vals.push_back(std::move(occs));
+    }
+    // Folder, links and audit time follow (records written before they
+    // existed end here).
+    if (!rd.bad && rd.pos < rd.in.size()) {
+        r.folder = int32_t(rd.i64(0, kMaxRecordId));
+        int64_t nl = rd.i64(0, 65535);
+        for (int64_t k = 0; k < nl && !rd.bad; ++k) r.links.push_back(int32_t(rd.i64(1, kMaxRecordId)));
+        r.audited = rd.i64();
     }
     return rd.done();
 }
@@ -226,6 +238,7 @@ bool load_all(Persist& p, Store::Impl& im, std::string* err) {
 }  // namespace
 
 void Store::Impl::touch(int32_t id) {
+    audited_ids.push_back(id);
     if (!persist || touched_all || touched.count(id)) return;
     const Rec* r = rec(id);
     touched[id] = r ? std::optional<Rec>(*r) : std::nullopt;
@@ -246,6 +259,7 @@ void Store::Impl::touch_all() {
 }
 
 ERRBLOCK Store::Impl::commit(ERRBLOCK e) {
+    stamp_audit();
     if (!persist || (touched.empty() && !touched_all)) return e;
     Persist& p = *persist;
     bool ok = p.db.begin();

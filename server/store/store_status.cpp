@@ -47,6 +47,9 @@ constexpr StatusRow kStatusTexts[] = {
     {kFileIo, "File cannot be read or written (system error %d)."},
     {kNoTable, "Record %d has no table entries to look up."},
     {kStorage, "The data directory could not be written; nothing changed."},
+    {kListMore, "The list holds more entries than were given."},
+    {kNotInFolder, "Record %d is not in folder %d."},
+    {kFolderLoop, "Record %d cannot lie inside folder %d, which lies inside it."},
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "proto/history_reads.h"
 #include "proto/history_writes.h"
 #include "proto/identity.h"
+#include "proto/data_lists.h"
 
 namespace vq34::proto {
 
@@ -23,6 +24,7 @@ using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedure
 
 using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
                                 OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures,
-                                AsciiProcedures, RecordProcedures, TimeConversionProcedures>::type;
+                                AsciiProcedures, RecordProcedures, TimeConversionProcedures,
+                                ListProcedures>::type;
 
 }  // namespace vq34::proto

@@ -252,6 +252,19 @@ TEST_F(Lists, ListsWithNamesKindsAndCriteria) {
     cursor = 0;
     GETRECORDLIST(9, 0, 10, 0, 0, nullptr, 0, &cursor, pg.ids, pg.flags, pg.names, pg.lens, &pg.count);
     EXPECT_EQ(cursor, -1);  // no such kind
+    // More criteria than a request carries: nothing is sent.
+    std::vector<DA_SELECTION> chain(65, DA_SELECTION{0, 1, 0, "*", nullptr});
+    for (size_t k = 0; k + 1 < chain.size(); ++k) chain[k].next = &chain[k + 1];
+    const auto before = procs(a).size();
+    cursor = 0;
+    GETRECORDLIST(0, 0, 10, 0, 0, chain.data(), 0, &cursor, pg.ids, pg.flags, pg.names, pg.lens, &pg.count);
+    EXPECT_EQ(cursor, -1);
+    EXPECT_EQ(procs(a).size(), before);
+    chain[63].next = nullptr;  // 64 are fine
+    cursor = 0;
+    GETRECORDLIST(0, 0, 10, 0, 0, chain.data(), 0, &cursor, pg.ids, pg.flags, pg.names, pg.lens, &pg.count);
+    EXPECT_EQ(cursor, 0);
+    EXPECT_EQ(pg.count, 7);
 
     // By index record: a definition's records, a folder's contents.
     ERRBLOCK eb{};
@@ -398,6 +411,18 @@ TEST_F(LongWalk, PagesByNameHoldWhileRecordsComeAndGo) {
     const int16_t a = start(12, text);
     const int32_t def = recid("TAGDEF");
     std::sort(names.begin(), names.end());
+    {
+        // By index record: the first 1,000 and the number in all, with -2.
+        Page pg;
+        ERRBLOCK eb{};
+        int32_t extra = 0;
+        GETRECSBYINDEX(def, "TAG1*", 5, pg.ids, pg.flags, pg.names, pg.lens, &pg.count, &extra, &eb);
+        EXPECT_EQ(eb.code, -2);
+        EXPECT_EQ(pg.count, 1000);
+        EXPECT_EQ(extra, 5000);
+        EXPECT_EQ(pg.name(999, 24), names[999]);
+        EXPECT_TRUE(OKNXTLST(eb.code));
+    }
     for (bool churn : {false, true}) {
         SCOPED_TRACE(churn ? "with creations and deletions" : "quiet");
         std::vector<std::string> listed;

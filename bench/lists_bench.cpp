@@ -67,10 +67,11 @@ struct Connection {
 
     // One walk of the definition's records by name, `page` names a call.
     std::vector<int32_t> walk(int32_t page) {
-        std::vector<int32_t> out, id(size_t(page));
-        std::vector<uint8_t> flags(size_t(page));
-        std::vector<char> names(size_t(page) * 24);
-        std::vector<int16_t> lens(size_t(page));
+        const size_t n = size_t(page);
+        std::vector<int32_t> out, id(n);
+        std::vector<uint8_t> flags(n);
+        std::vector<char> names(n * 24);
+        std::vector<int16_t> lens(n);
         out.reserve(size_t(kRecords));
         int32_t cursor = 0, count = 0;
         do {

@@ -132,7 +132,10 @@ bool field_text_matches(const Store::Impl& im, const Rec& r, const Criterion& c)
 int32_t audit_seconds(const Rec& r) { return r.audited == kNoTime ? 0 : int32_t(r.audited / 1000000); }
 
 bool passes(const Store::Impl& im, const Rec& r, const ListQuery& q) {
-    if (q.definition > 0 && (r.def != q.definition || (r.is_def && q.definition != kDefinitionDefId))) return false;
+    // The records of DefinitionDef are the definition records (itself not among them).
+    if (q.definition > 0 && (r.def != q.definition || r.id == kDefinitionDefId ||
+                             (r.is_def && q.definition != kDefinitionDefId)))
+        return false;
     if (q.definitions && !r.is_def) return false;
     if (q.instances && r.is_def) return false;
     if (q.with_field > 0 && !has_field(im, r, q.with_field)) return false;

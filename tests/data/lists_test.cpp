@@ -1,4 +1,5 @@
 // Record walks, lists, folders, counts and audit times against velquor34d.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -394,6 +395,30 @@ TEST_F(Lists, DownServerAndIndexesOfTwoServers) {
     EXPECT_EQ(c, -1);
     EXPECT_EQ(DaGetLastError(), DA_SERVER_DOWN);
     EXPECT_EQ(GetRecordLastAuditTime(t1b), 0);
+}
+
+// The folder tree and the audit times live in the data directory's database.
+class ListsData : public DataTest {};
+
+TEST_F(ListsData, FoldersAndAuditTimesSurviveARestart) {
+    const std::string data = dir.path + "/data";
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    const int16_t a = start(12, kPlant, {"--data", data});
+    const int32_t area = recid("AREA1"), t1 = recid("TANK1");
+    ERRBLOCK eb{};
+    int16_t done = 0;
+    int32_t ids[1] = {t1};
+    FOLDERLINK(area, ids, 1, &done, &eb);
+    ASSERT_EQ(eb.code, 0);
+    const int32_t audit = GetRecordLastAuditTime(t1);
+    ASSERT_GT(audit, 0);
+    server(a).stop();
+    const int16_t b = start(12, kPlant, {"--data", data});
+    const int32_t area_b = DaEmbedServerIndex(DaGetRecordId(area), b);
+    int32_t c = 0;
+    NXTFOLDER(2, area_b, &c);
+    EXPECT_EQ(c, DaEmbedServerIndex(DaGetRecordId(t1), b));
+    EXPECT_EQ(GetRecordLastAuditTime(c), audit);
 }
 
 // 5,000 records walked in pages while records are created and deleted

@@ -154,7 +154,7 @@ struct Store::Impl {
     std::vector<int32_t> audited_ids;
     void stamp_audit();
     // A deleted folder gives its records back to the root folder; a moved
-    // one takes them along.
+    // one takes them along (and the move stamps the record).
     void drop_folder(int32_t id);
     void move_folder(int32_t from, int32_t to);
     // Name-order positions handed out as continuation cursors: the name a

@@ -234,6 +234,7 @@ void Store::Impl::drop_folder(int32_t id) {
 }
 
 void Store::Impl::move_folder(int32_t from, int32_t to) {
+    audited_ids.push_back(to);  // the move is a change of the record
     for (auto& [rid, r] : recs) {
         if (r.folder == from) r.folder = to;
         for (int32_t& l : r.links)

@@ -322,11 +322,19 @@ TEST(StoreLists, AuditTimesFollowEveryChangeAndPersist) {
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].id, b);
         EXPECT_EQ(s.audit_time(4000), 0);
+        // A folder moved to another number takes its records along.
+        now_us += 60'000'000;
+        ASSERT_EQ(s.change_record_id(a, 500).code, 0);
+        EXPECT_EQ(s.audit_time(500), 1'700'000'180);
+        ListQuery in_moved;
+        in_moved.folder = 500;
+        EXPECT_EQ(s.next_record(in_moved, 0), b);
+        ASSERT_EQ(s.change_record_id(500, a).code, 0);
     }
     Store again;
     bool loaded = false;
     ASSERT_TRUE(again.attach_database(db, &loaded, &err)) << err;
-    EXPECT_EQ(again.audit_time(a), 1'700'000'060);
+    EXPECT_EQ(again.audit_time(a), 1'700'000'180);
     EXPECT_EQ(again.audit_time(b), 1'700'000'120);
 }
 

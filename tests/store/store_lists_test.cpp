@@ -115,6 +115,19 @@ TEST(StoreLists, NameAndNumberWalksStayWholeWhileRecordsComeAndGo) {
     }
 }
 
+TEST(StoreLists, NamePatterns) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"TK*", "tk101", true},   {"TK*", "XTK1", false},  {"*", "", true},        {"", "", true},
+        {"", "A", false},         {"T?1", "TK1", true},    {"T?1", "TK11", false}, {"*1*2", "A1B2", true},
+        {"*1*2", "A1B3", false},  {"a*b*c", "abbbc", true}, {"**", "x", true},      {"?", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
 TEST(StoreLists, FiltersLimitsAndIterators) {
     Store s;
     std::string err;
@@ -128,6 +141,7 @@ definition PumpDef
 end
 record TK1 TankDef long="North tank"
     PEER = P1
+    LEVEL = 12.5
 end
 record TK2 TankDef
 end
@@ -145,6 +159,18 @@ end
     q.pattern = "north*";  // long names match too
     ASSERT_EQ(s.list_records(q, 0, 10, out, &next).code, 0);
     ASSERT_EQ(out.size(), 1u);
+    // Criteria: all must hold (a field's value as text, having a field).
+    ListQuery crit;
+    crit.criteria = {Criterion{s.find_field_tag("LEVEL"), 2, "12.*"}, Criterion{s.find_field_tag("PEER"), 3, ""}};
+    ASSERT_EQ(s.list_records(crit, 0, 10, out, &next).code, 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].id, tk1);
+    crit.criteria.push_back(Criterion{0, 1, "P*"});
+    ASSERT_EQ(s.list_records(crit, 0, 10, out, &next).code, 0);
+    EXPECT_TRUE(out.empty());
+    crit.criteria = {Criterion{0, 7, "*"}};  // no such op: nothing passes
+    ASSERT_EQ(s.list_records(crit, 0, 10, out, &next).code, 0);
+    EXPECT_TRUE(out.empty());
     // Page sizes at and past the limits; a name-order cursor that names nothing.
     ListQuery all;
     EXPECT_EQ(s.list_records(all, 0, kMaxListPage, out, &next).code, 0);

@@ -96,7 +96,8 @@ void BM_WalkByName(benchmark::State& state) {
         if (c.walk(page).size() != size_t(kRecords)) return state.SkipWithError("walk incomplete");
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WalkByName)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,7 +119,8 @@ void BM_MRDBVALS_SameRecords(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MRDBVALS_SameRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 

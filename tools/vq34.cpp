@@ -998,7 +998,9 @@ struct ListPage {
     std::vector<uint8_t> flags;
     std::vector<char> names;
     std::vector<int16_t> lens;
-    std::string name(int k) const { return std::string(names.data() + size_t(k) * 24, size_t(std::max<int16_t>(lens[size_t(k)], 0))); }
+    std::string name(int k) const {
+        return std::string(names.data() + size_t(k) * 24, size_t(std::clamp<int16_t>(lens[size_t(k)], 0, 24)));
+    }
 };
 
 template <class F>

@@ -106,7 +106,8 @@ void walk_definition(int32_t selector, int32_t definition, int32_t* cursor, bool
         return;
     }
     const int16_t ci = raw_index(*cursor);
-    const bool other = backwards ? (*cursor > 0 && ci != raw_index(definition)) : (ci != 0 && ci != raw_index(definition));
+    const int16_t di = raw_index(definition);
+    const bool other = backwards ? (*cursor > 0 && ci != di) : (ci != 0 && ci != di);
     if (other) {
         *cursor = 0;
         return;
@@ -145,7 +146,8 @@ void copy_entries(const wire::List<ListEntryW>& l, size_t limit, bool long_names
             std::memset(dst, ' ', width);
             std::memcpy(dst, e.name, std::min<size_t>(e.name_count, width));
         }
-        if (out.lens) out.lens[k] = e.name_len;
+        // A length past the name block would send a caller reading the name astray.
+        if (out.lens) out.lens[k] = std::clamp<int16_t>(e.name_len, 0, int16_t(width));
     }
     if (out.count) *out.count = int32_t(n);
 }

@@ -84,6 +84,9 @@ const char* kUsageText =
     "  describe NAME                    fields of a record: types, occurrences, formats\n"
     "  history RECORD FIELD --from TIME [--to TIME] [--step D --interpolate | --aggregate D] [--stepped]\n"
     "                                   export a field's history (raw, interpolated, aggregated)\n"
+    "  ls [FOLDER]                      records in a folder (default: the root folder)\n"
+    "  list [--definition D] [--name PATTERN] [--page N]\n"
+    "                                   records by name, of a definition, matching a pattern\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
     "  info                             database time, time-zone offset, version, last save\n"
     "  snapshot save|restore NAME       save the whole database as a snapshot, or restore it\n"
@@ -215,6 +218,22 @@ const std::map<std::string, const char*>& command_help() {
          "starting with '.'. Prints the records and history values of the snapshot.\n"
          "Exit 4 when the server refuses (no data directory, a name it does not\n"
          "take, no such snapshot), 3 when it cannot be reached.\n"},
+        {"ls",
+         "usage: vq34 [OPTIONS] ls [FOLDER]\n"
+         "\n"
+         "Lists the records filed in or linked into a folder (a record name; without\n"
+         "one the root folder of the first server), in name order: name, record\n"
+         "identifier, kind (definition or record), and \"linked\" for a record that\n"
+         "is linked into further folders. Exit 4 when the folder is unknown.\n"},
+        {"list",
+         "usage: vq34 [OPTIONS] list [--definition D] [--name PATTERN] [--page N]\n"
+         "\n"
+         "Lists records in name order: name and record identifier. --definition\n"
+         "keeps to the records of one definition record (on its server), --name to\n"
+         "names (short or long) that match PATTERN (* any characters, ? one; quote\n"
+         "it for the shell). Records are fetched N at a time (1..1000, default 100);\n"
+         "the walk stays whole while records are created or deleted meanwhile.\n"
+         "Exit 4 when the definition is unknown.\n"},
         {"help",
          "usage: vq34 help [COMMAND]\n"
          "\n"
@@ -985,6 +1004,94 @@ int cmd_delete(const std::string& name) {
     t.rows.push_back({name, "yes"});
     t.print();
     return kOk;
+}
+
+// ---- folders and lists -------------------------------------------------------------
+
+struct ListOptions {
+    std::string definition, pattern;
+    bool definition_given = false, pattern_given = false;
+};
+ListOptions g_list;
+
+// Pages of a list call until its cursor ends the walk; `page` fetches one
+// page into the arrays and gives the count.
+struct ListPage {
+    explicit ListPage(size_t n) : ids(n), flags(n), names(n * 24), lens(n) {}
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> flags;
+    std::vector<char> names;
+    std::vector<int16_t> lens;
+    std::string name(int k) const {
+        return std::string(names.data() + size_t(k) * 24, size_t(std::clamp<int16_t>(lens[size_t(k)], 0, 24)));
+    }
+};
+
+template <class F>
+int list_pages(const std::string& what, int index, int32_t size, F fetch, Table* t) {
+    ListPage pg(size_t(size > 0 ? size : 1));
+    int32_t cursor = 0;
+    for (;;) {
+        int32_t count = 0;
+        step(what, [&] {
+            fetch(&cursor, pg, &count);
+            return 0;
+        });
+        if (cursor < 0) {
+            ERRBLOCK eb{};
+            eb.code = int16_t(DaGetLastError() ? DaGetLastError() : -3);
+            return fail(eb, what, index);
+        }
+        for (int k = 0; k < count; ++k) {
+            std::vector<std::string> row = {pg.name(k), std::to_string(pg.ids[size_t(k)])};
+            if (t->cols.size() > 2) {
+                row.push_back(pg.flags[size_t(k)] & 1 ? "definition" : "record");
+                row.push_back(pg.flags[size_t(k)] & 8 ? "linked" : "");
+            }
+            t->rows.push_back(std::move(row));
+        }
+        if (cursor == 0) return kOk;
+    }
+}
+
+int cmd_ls(const std::string& folder) {
+    int rc = kOk;
+    int32_t id = 0;
+    if (folder.empty()) {
+        id = step("finding the root folder", [] { return ROOTFOLDER(); });
+        if (id <= 0) {
+            ERRBLOCK eb{};
+            eb.code = int16_t(DaGetLastError() ? DaGetLastError() : DA_SERVER_DOWN);
+            return fail(eb, "root folder", GET_DEFAULT_NODE());
+        }
+    } else if (!find_record(folder, &id, &rc)) {
+        return rc;
+    }
+    Table t{{"name", "recid", "kind", "links"}, {}, {false, true, false, false}};
+    rc = list_pages("listing " + (folder.empty() ? std::string("the root folder") : folder), DaGetServerIndex(id), 1000,
+                    [&](int32_t* cursor, ListPage& pg, int32_t* count) {
+                        GETRECORDLIST(3, id, 1000, 0, 0, nullptr, 0, cursor, pg.ids.data(), pg.flags.data(),
+                                      pg.names.data(), pg.lens.data(), count);
+                    },
+                    &t);
+    if (rc == kOk) t.print();
+    return rc;
+}
+
+int cmd_list(int32_t page) {
+    int rc = kOk;
+    int32_t def = 0;
+    if (g_list.definition_given && !find_record(g_list.definition, &def, &rc)) return rc;
+    const std::string& pat = g_list.pattern;
+    Table t{{"name", "recid"}, {}, {false, true}};
+    rc = list_pages("listing records", def > 0 ? DaGetServerIndex(def) : GET_DEFAULT_NODE(), page,
+                    [&](int32_t* cursor, ListPage& pg, int32_t* count) {
+                        GETRECLIST(cursor, def, 0, pat.data(), int32_t(pat.size()), page, 0, 0, pg.ids.data(),
+                                   pg.flags.data(), pg.names.data(), pg.lens.data(), count);
+                    },
+                    &t);
+    if (rc == kOk) t.print();
+    return rc;
 }
 
 std::string type_text(int16_t t) {
@@ -1997,6 +2104,10 @@ int run(int argc, char** argv) {
                 g_hist.page = value;
                 g_hist.page_given = true;
             }
+        } else if (name == "--definition" || name == "--name") {
+            if (!take_value()) return usage_error("option " + name + " needs a value");
+            (name == "--definition" ? g_list.definition : g_list.pattern) = value;
+            (name == "--definition" ? g_list.definition_given : g_list.pattern_given) = true;
         } else if (name == "--interpolate" && !inline_value) {
             g_hist.interpolate = true;
         } else if (name == "--stepped" && !inline_value) {
@@ -2040,8 +2151,13 @@ int run(int argc, char** argv) {
     std::vector<FieldRef> read_fields;
     std::vector<std::pair<FieldRef, std::string>> assigns;
     HistoryRequest hist;
-    if (g_hist.any() && cmd != "history")
+    const bool page_only = g_hist.page_given && !g_hist.from_given && !g_hist.to_given && !g_hist.step_given &&
+                           !g_hist.aggregate_given && !g_hist.interpolate && !g_hist.stepped;
+    if (g_hist.any() && cmd != "history" && !(cmd == "list" && page_only))
         return usage_error(cmd + ": --from, --to, --step, --interpolate, --stepped, --aggregate and --page belong to history");
+    if ((g_list.definition_given || g_list.pattern_given) && cmd != "list")
+        return usage_error(cmd + ": --definition and --name belong to list");
+    int32_t list_page = 100;
     if (cmd == "history") {
         std::string why = history_arguments(rest, &hist);
         if (!why.empty()) return usage_error(why);
@@ -2051,6 +2167,16 @@ int run(int argc, char** argv) {
         if (rest[1].empty() || rest[1].size() > 64) return usage_error("snapshot: NAME must have 1 to 64 characters");
     } else if (cmd == "servers" || cmd == "demo" || cmd == "info") {
         if (!rest.empty()) return usage_error(cmd + " takes no arguments");
+    } else if (cmd == "ls" || cmd == "list") {
+        if (rest.size() > (cmd == "ls" ? 1u : 0u))
+            return usage_error(cmd == "ls" ? "ls: expected at most one folder" : "list takes options only");
+        if (g_hist.page_given) {
+            char* end = nullptr;
+            const long n = std::strtol(g_hist.page.c_str(), &end, 10);
+            if (g_hist.page.empty() || *end != '\0' || n < 1 || n > 1000)
+                return usage_error("list: --page " + g_hist.page + ": expected 1..1000");
+            list_page = int32_t(n);
+        }
     } else if (cmd == "create" || cmd == "copy") {
         if (rest.size() != 2)
             return usage_error(cmd + (cmd == "create" ? ": expected NAME DEFINITION" : ": expected SOURCE NAME"));
@@ -2139,6 +2265,10 @@ int run(int argc, char** argv) {
             rc = cmd_info();
         else if (cmd == "snapshot")
             rc = cmd_snapshot(rest[0] == "save", rest[1]);
+        else if (cmd == "ls")
+            rc = cmd_ls(rest.empty() ? "" : rest[0]);
+        else if (cmd == "list")
+            rc = cmd_list(list_page);
         else
             rc = cmd_write(rest[0], assigns);
         // Every command fails when a configured server could not be reached.

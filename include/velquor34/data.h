@@ -1948,6 +1948,229 @@ VQ34_API void DB2SIZEP(int32_t* sizes);
 /** @} */
 /* VQ34_DATA_END */
 
+/**
+ * @defgroup vq34_data_lists Record walks, lists and folders
+ * @ingroup vq34_data
+ * @brief Walks through the records of a server (by name, by number, of a
+ * definition, with a field, referring to a record, in a folder), lists of
+ * records with their names, folders, counts, sorting and audit times.
+ *
+ * A walk takes a cursor: the identifier to go on after (0 to begin). The
+ * call replaces it with the identifier found, with the server index of the
+ * server asked; 0 (or -1 where stated) ends the walk or tells a failure
+ * (the thread's last error says which). A list call fills the caller's
+ * arrays in parallel (identifiers with the server index, one flag byte each
+ * - 1 definition record, 2 unusable, 4 filed in a folder, 8 linked into a
+ * folder -, blank-padded names of 24 bytes, or 256 in the `_LNAME` forms,
+ * and the names' lengths) and the count; its cursor comes back as the place
+ * to go on from (0: the list is complete, -1: refused or failed). A walk in
+ * name order goes on at the name where the last page ended, even when that
+ * record has been deleted or renamed meanwhile: a record that exists
+ * throughout a walk is listed exactly once. docs/lists.md describes the
+ * selectors velquor34d understands.
+ *
+ * @par Memory
+ * Results go to the caller's arrays; a list call fills at most its maximum
+ * count (1..1000), GETRECSBYINDEX() at most 1000 entries.
+ * @{
+ */
+/** @brief One selection criterion of GETRECORDLIST() (40 bytes): `op` 1 the
+ * record's name matches `pattern`, 2 the text of field `ftag` matches it, 3
+ * the record has field `ftag`. Patterns take `*` and `?`, up to 24
+ * characters (NUL-terminated when shorter). At most 64 criteria. */
+typedef struct DA_SELECTION {
+    int32_t ftag;                 /**< Field tag (ops 2 and 3). */
+    int16_t op;                   /**< 1, 2 or 3. */
+    int16_t reserved;             /**< 0. */
+    char pattern[24];             /**< Name or value pattern. */
+    struct DA_SELECTION* next;    /**< Next criterion, null at the end. */
+} DA_SELECTION;
+
+/**
+ * @brief Next record in name order.
+ * @param[in,out] cursor Record to go on after (0: the first); a negative
+ *                       cursor is left alone. Gets the record found, 0 after
+ *                       the last, -1 on failure.
+ */
+VQ34_API void NXTALPID(int32_t* cursor);
+/**
+ * @brief Next record in number order.
+ * @param[in,out] cursor As NXTALPID(); a negative cursor becomes -1.
+ */
+VQ34_API void NXTLOCID(int32_t* cursor);
+/**
+ * @brief Next record made from a definition record, in number order.
+ * @param[in]     selector   0 every such record, 1 usable ones only, 2 unusable ones only.
+ * @param[in]     definition The definition record (below 1: the cursor becomes 0).
+ * @param[in,out] cursor     Record to go on after; gets the next, 0 at the end or on failure.
+ */
+VQ34_API void NXTDFREC(int32_t selector, int32_t definition, int32_t* cursor);
+/** @brief As NXTDFREC(), backwards (cursor 0: from the last). */
+VQ34_API void LSTDFREC(int32_t selector, int32_t definition, int32_t* cursor);
+/**
+ * @brief Next record number that no record uses.
+ * @param[in]     selector Highest number to consider (0: all).
+ * @param[in,out] cursor   Number to go on after; gets the free number, 0 when none or on failure.
+ */
+VQ34_API void NXTFREE(int32_t selector, int32_t* cursor);
+/** @brief As NXTFREE(), backwards; the selector is the lowest number to consider. */
+VQ34_API void LSTFREE(int32_t selector, int32_t* cursor);
+/**
+ * @brief Next definition record that has a field.
+ * @param[in]     sel1   The field tag.
+ * @param[in]     sel2   Not used by velquor34d.
+ * @param[in,out] cursor Record to go on after; gets the next, 0 at the end or on failure.
+ */
+VQ34_API void NXTFTDEF(int32_t sel1, int32_t sel2, int32_t* cursor);
+/** @brief As NXTFTDEF(), backwards. */
+VQ34_API void LSTFTDEF(int32_t sel1, int32_t sel2, int32_t* cursor);
+/** @brief As NXTFTDEF() among records that are not definitions; `sel2` a
+ * definition record to keep to (0: any). */
+VQ34_API void NXTFTREC(int32_t sel1, int32_t sel2, int32_t* cursor);
+/** @brief As NXTFTREC(), backwards. */
+VQ34_API void LSTFTREC(int32_t sel1, int32_t sel2, int32_t* cursor);
+/**
+ * @brief Next record with a record-pointer value naming a record.
+ * @param[in]     record   The record referred to (0 or below: nothing happens).
+ * @param[in]     selector A field tag to keep to (0: any field).
+ * @param[in,out] cursor   Record to go on after (one on another server: nothing
+ *                         happens); gets the next, 0 at the end or on failure.
+ * @param[out]    extra    The field tag of the referring field (may be null).
+ */
+VQ34_API void NXTREFER(int32_t record, int32_t selector, int32_t* cursor, int32_t* extra);
+/**
+ * @brief Next record in a folder, in number order.
+ * @param[in]     selector 0 records filed or linked there, 1 filed only, 2 linked only.
+ * @param[in]     folder   The folder (0 or ROOTFOLDER(): the root folder).
+ * @param[in,out] cursor   Record to go on after; gets the next, 0 at the end,
+ *                         -1 on failure or when folder and cursor name different servers.
+ */
+VQ34_API void NXTFOLDER(int32_t selector, int32_t folder, int32_t* cursor);
+/**
+ * @brief Next field of a record.
+ * @param[in]     record The record.
+ * @param[in,out] ftag   Field tag to go on after (0: the first); gets the next, 0 after the last or on failure.
+ */
+VQ34_API void NXTFLDFT(int32_t record, int32_t* ftag);
+/**
+ * @brief A page of records with their names.
+ * @param[in,out] cursor  Where to go on (0: the start); gets the place to go on from.
+ * @param[in]     related A definition record to keep to (0: any).
+ * @param[in]     sel1    0 name order, 1 number order.
+ * @param[in]     text    Name pattern (`*`, `?`; empty: any), @p length bytes.
+ * @param[in]     length  Its length.
+ * @param[in]     sel2    Maximum count, 1..1000 (the size of the caller's arrays).
+ * @param[in]     sel3    0 all, 1 usable only, 2 unusable only.
+ * @param[in]     sel4    Flag bits every record must have (0: none).
+ * @param[out]    ids, flags, names, name_lengths The entries (any may be null).
+ * @param[out]    count   Number of entries (0 first).
+ */
+VQ34_API void GETRECLIST(int32_t* cursor, int32_t related, int32_t sel1, const char* text, int32_t length,
+                         int32_t sel2, int32_t sel3, int32_t sel4, int32_t* ids, uint8_t* flags, char* names,
+                         int16_t* name_lengths, int32_t* count);
+/** @brief GETRECLIST() with 256-byte names (the long name, else the short). */
+VQ34_API void GETRECLIST_LNAME(int32_t* cursor, int32_t related, int32_t sel1, const char* text, int32_t length,
+                               int32_t sel2, int32_t sel3, int32_t sel4, int32_t* ids, uint8_t* flags, char* names,
+                               int16_t* name_lengths, int32_t* count);
+/**
+ * @brief A page of a list of one kind.
+ * @param[in]     kind     0 all records by name, 1 all by number, 2 records of
+ *                         definition @p related by name, 7 the same by number, 3
+ *                         the contents of folder @p related by name, 4 records
+ *                         referring to @p related by number, 5 definition records
+ *                         by name, 6 records that are not definitions by number.
+ * @param[in]     related  The record of kinds 2, 3, 4 and 7.
+ * @param[in]     sel1     Maximum count, 1..1000.
+ * @param[in]     sel2     0 all, 1 usable only, 2 unusable only.
+ * @param[in]     sel3     Flag bits every record must have.
+ * @param[in]     criteria Further criteria (null: none).
+ * @param[in]     sel4     Not used by velquor34d.
+ * @param[in,out] cursor   As GETRECLIST().
+ * @param[out]    ids, flags, names, name_lengths, count As GETRECLIST().
+ */
+VQ34_API void GETRECORDLIST(int32_t kind, int32_t related, int32_t sel1, int32_t sel2, int32_t sel3,
+                            const DA_SELECTION* criteria, int32_t sel4, int32_t* cursor, int32_t* ids,
+                            uint8_t* flags, char* names, int16_t* name_lengths, int32_t* count);
+/** @brief GETRECORDLIST() with 256-byte names. */
+VQ34_API void GETRECORDLIST_LNAME(int32_t kind, int32_t related, int32_t sel1, int32_t sel2, int32_t sel3,
+                                  const DA_SELECTION* criteria, int32_t sel4, int32_t* cursor, int32_t* ids,
+                                  uint8_t* flags, char* names, int16_t* name_lengths, int32_t* count);
+/** @brief GETRECORDLIST() of the records changed at or after @p audit_time
+ * (seconds since 1970, as GetRecordLastAuditTime(); 0: any). */
+VQ34_API void GETRECORDLISTAUDITTIME(int32_t kind, int32_t related, int32_t sel1, int32_t sel2, int32_t sel3,
+                                     const DA_SELECTION* criteria, int32_t sel4, int32_t audit_time,
+                                     int32_t* cursor, int32_t* ids, uint8_t* flags, char* names,
+                                     int16_t* name_lengths, int32_t* count);
+/** @brief GETRECORDLISTAUDITTIME() with 256-byte names. */
+VQ34_API void GETRECORDLISTAUDITTIME_LNAME(int32_t kind, int32_t related, int32_t sel1, int32_t sel2, int32_t sel3,
+                                           const DA_SELECTION* criteria, int32_t sel4, int32_t audit_time,
+                                           int32_t* cursor, int32_t* ids, uint8_t* flags, char* names,
+                                           int16_t* name_lengths, int32_t* count);
+/**
+ * @brief The records of a definition record, or the contents of a folder,
+ * whose names match a pattern, in name order.
+ * @param[in]  index_record The definition or folder (negative: `code` stays -3).
+ * @param[in]  text, length Name pattern (empty: any).
+ * @param[out] ids, flags, names, name_lengths, count As GETRECLIST(); at most 1000 entries.
+ * @param[out] extra        Number of records that match in all.
+ * @param[out] eb           -3 first; 0, -2 (more match than were given), -4, or
+ *                          -1001/-1002 (`arg1` the server index), -1000.
+ */
+VQ34_API void GETRECSBYINDEX(int32_t index_record, const char* text, int32_t length, int32_t* ids, uint8_t* flags,
+                             char* names, int16_t* name_lengths, int32_t* count, int32_t* extra, ERRBLOCK* eb);
+/** @brief GETRECSBYINDEX() with 256-byte names. */
+VQ34_API void GETRECSBYINDEX_LNAME(int32_t index_record, const char* text, int32_t length, int32_t* ids,
+                                   uint8_t* flags, char* names, int16_t* name_lengths, int32_t* count,
+                                   int32_t* extra, ERRBLOCK* eb);
+/**
+ * @brief File records into a folder (out of the folder they were in).
+ * @param[in]     folder The folder record (ROOTFOLDER(): back to the root).
+ * @param[in,out] ids    The records; all on the folder's server (sent without
+ *                       their index, given it back).
+ * @param[in]     count  Their number.
+ * @param[out]    result Number of records done (0 first).
+ * @param[out]    eb     0; -1003 (`arg1` the folder's server index, `arg2` the
+ *                       entry's), -4, -91 (not in that folder), -92 (a folder
+ *                       would lie inside itself), -3, -1001/-1002, -1000.
+ */
+VQ34_API void FOLDERIN(int32_t folder, int32_t* ids, int16_t count, int16_t* result, ERRBLOCK* eb);
+/** @brief Take records out of a folder (back to the root folder); as FOLDERIN(). */
+VQ34_API void FOLDEROUT(int32_t folder, int32_t* ids, int16_t count, int16_t* result, ERRBLOCK* eb);
+/** @brief Link records into a further folder; as FOLDERIN(). */
+VQ34_API void FOLDERLINK(int32_t folder, int32_t* ids, int16_t count, int16_t* result, ERRBLOCK* eb);
+/** @brief Remove links of records from a folder; as FOLDERIN(). */
+VQ34_API void FOLDERUNLINK(int32_t folder, int32_t* ids, int16_t count, int16_t* result, ERRBLOCK* eb);
+/** @brief The root folder of the default server, with its index; 0 on failure. */
+VQ34_API int32_t ROOTFOLDER(void);
+/** @brief The definition record of a record (without server index); 0 on failure. */
+VQ34_API int32_t GETRECTYPE(int32_t record);
+/** @brief Non-zero when @p record is made from @p type_record; 0 when not, when
+ * the two are on different servers or the call fails. */
+VQ34_API int32_t RECTYPEOK(int32_t record, int32_t type_record);
+/**
+ * @brief Number of records made from a definition record.
+ * @param[in]  definition The definition record.
+ * @param[out] count      The number (0 first).
+ * @param[out] eb         0, -4, -6, -1001/-1002, -1000.
+ */
+VQ34_API void GETDEFINEDRECCNT(int32_t definition, int32_t* count, ERRBLOCK* eb);
+/** @brief Number of records that are not definitions (@p a) and of definition
+ * records (@p b) on the default server; both 0 on failure. */
+VQ34_API void GETPOINTCOUNT(int32_t* a, int32_t* b);
+/**
+ * @brief Sorts records on their server.
+ * @param[in,out] records  The records, all on one server (else nothing happens).
+ * @param[out]    sorted   The sorted records (as many as @p records).
+ * @param[in]     selector 0 by name, 1 by number, 2 by definition, then name;
+ *                         records that do not exist go last.
+ * @param[in]     count    Their number (below 1: nothing happens).
+ */
+VQ34_API void RECSV_SORT(int32_t* records, int32_t* sorted, int32_t selector, int32_t count);
+/** @brief Time of a record's last change in seconds since 1970 (UTC); 0 when
+ * it has none or the call cannot be made or fails. */
+VQ34_API int32_t GetRecordLastAuditTime(int32_t record);
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -39,6 +39,7 @@ int64_t Store::Impl::now() const {
 }
 
 void Store::Impl::reset() {
+    audited_ids.clear();
     recs.clear();
     defs.clear();
     names.clear();
@@ -643,6 +644,7 @@ ERRBLOCK Store::Impl::change_id(int32_t from, int32_t to) {
                 if (o.v.i == from) o.v.i = to;
         }
     }
+    move_folder(from, to);
     return eb_make(kOk);
 }
 

@@ -90,6 +90,8 @@ enum Status : int16_t {
     kDbFull = -122,       // a creation past a capacity: arg1 1 records / 2 words, arg2 the capacity
     kNotTask = -123,      // arg1: the record that is not an external task
     kBadSnapshot = -124,  // a snapshot that cannot be read as a database
+    kNotInFolder = -91,   // arg1: the record that is not in folder arg2
+    kFolderLoop = -92,    // arg1: the record that would come to lie inside itself (folder arg2)
 };
 
 // Text of a store status (a printf format taking arg1 and then arg2 when it
@@ -160,6 +162,52 @@ struct FieldInfo {
     std::string area;       // repeat area name, empty when not repeated
     bool history = false;   // the field keeps history (`history` in the database file)
 };
+
+// ---- lists (store_lists.cpp) ---------------------------------------------------
+// The identifier under which the root folder is known (it is no record).
+constexpr int32_t kRootFolderId = (1 << 21) - 1;
+// Most entries one list call gives.
+constexpr int kMaxListPage = 1000;
+// Status of a list that holds more entries than were given.
+constexpr int16_t kListMore = -2;
+// Flags of a list entry.
+enum : uint8_t { kFlagDefinition = 1, kFlagUnusable = 2, kFlagFiled = 4, kFlagLinked = 8 };
+
+// One selection criterion: op 1 the record's name matches the pattern, 2
+// the text of field `ft` matches it, 3 the record has field `ft`.
+struct Criterion {
+    int32_t ft = 0;
+    int16_t op = 0;
+    std::string pattern;
+};
+
+// What a list or walk selects; every member that is set must hold.
+struct ListQuery {
+    bool by_name = true;
+    bool backwards = false;
+    int32_t definition = 0;       // instances of this definition record
+    bool definitions = false;     // definition records only
+    bool instances = false;       // records that are not definitions only
+    int32_t with_field = 0;       // records whose definition has this field tag
+    int32_t folder = -1;          // contents of this folder (0 or kRootFolderId: the root)
+    int folder_mode = 0;          // 0 filed and linked, 1 filed only, 2 linked only
+    int32_t refers_to = 0;        // records with a record-pointer value naming it
+    int32_t refer_field = 0;      // ... in this field (0: any)
+    int usable = 0;               // 1 usable only, 2 unusable only
+    std::string pattern;          // short or long name matches (* and ?), empty: any
+    int64_t changed_since = 0;    // audit time (seconds) at least this (0: any)
+    uint8_t flags = 0;            // every flag bit given is set
+    std::vector<Criterion> criteria;
+};
+
+struct ListEntry {
+    int32_t id = 0;
+    uint8_t flags = 0;
+    std::string short_name, long_name;
+};
+
+// Pattern with * (any run) and ? (one character), without regard to case.
+bool name_matches(std::string_view pattern, std::string_view name);
 
 class Store {
 public:
@@ -388,6 +436,45 @@ public:
     bool check(std::vector<std::string>* problems, int32_t* first, size_t max = 100) const;
     // Breaks the name index of a record (tests of the check only).
     void damage_for_tests(int32_t recid);
+    // ---- lists, folders and audit times (store_lists.cpp) ----
+    // Walks and lists in name order (short names, without regard to case)
+    // or number order, forwards or backwards, through the records that pass
+    // a query. A cursor is the identifier to go on after (0: the start);
+    // in name order a cursor that this store handed out goes on at the name
+    // it stood for then, also when that record has since been deleted or
+    // renamed.
+    ERRBLOCK list_records(const ListQuery& q, int32_t cursor, int max, std::vector<ListEntry>& out,
+                          int32_t* next) const;
+    // The next record after `cursor` that passes the query (0: none; -1: a
+    // cursor that names nothing).
+    int32_t next_record(const ListQuery& q, int32_t cursor) const;
+    // The next (previous) record number after (before) `cursor` that no
+    // record uses, within 2..`bound` (bound 0: all); 0 when none.
+    int32_t next_free(int32_t cursor, bool backwards, int32_t bound) const;
+    // The field tag of the first record-pointer field of `recid` that names
+    // `target` (limited to field `ft` when ft > 0); 0 when none.
+    int32_t referring_field(int32_t recid, int32_t target, int32_t ft) const;
+    // The field tag that follows `ft` among the record's fields (0: the
+    // first); 0 after the last.
+    int32_t next_field_tag(int32_t recid, int32_t ft) const;
+    // Folder contents: file records into a folder (out of the one they were
+    // in), take them out (back to the root), link them into a further
+    // folder, unlink them. In order, stopping at the first failure; *done
+    // the number done.
+    enum class FolderOp { In, Out, Link, Unlink };
+    ERRBLOCK folder_change(FolderOp op, int32_t folder, const std::vector<int32_t>& ids, int16_t* done);
+    // The definition record of a record (0: no such record).
+    int32_t record_type(int32_t recid) const;
+    // Number of records made from a definition record.
+    ERRBLOCK instance_count(int32_t def, int32_t* count) const;
+    // Number of records that are not definitions, and of definition records.
+    void point_count(int32_t* records, int32_t* definitions) const;
+    // The identifiers sorted: by name (0), by number (1), by definition then
+    // name (2); identifiers that name no record go last in their order.
+    ERRBLOCK sort_records(std::vector<int32_t>& ids, int32_t selector) const;
+    // Time of the record's last change in seconds since 1970 (0: no record
+    // or never changed).
+    int32_t audit_time(int32_t recid) const;
 
     struct Impl;
 

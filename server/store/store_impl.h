@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -68,6 +69,12 @@ struct Rec {
     bool unusable = false;  // reads and writes refused (kUnusable)
     std::vector<std::vector<Occ>> vals;  // per field, per occurrence
     std::vector<int> area_count;
+    // Folders and audit (store_lists.cpp): the folder the record is filed in
+    // (0: the root folder), the further folders it is linked into, and the
+    // time of its last change (microseconds since 1970; kNoTime: none).
+    int32_t folder = 0;
+    std::vector<int32_t> links;
+    int64_t audited = kNoTime;
 };
 
 // Scalar: a value on its way between a Value and a Cell.
@@ -149,6 +156,24 @@ struct Store::Impl {
     int64_t words_in_use() const;
     // The attached database (null without one; store_persist.cpp).
     class SqliteDb* database() const;
+    // Lists and folders (store_lists.cpp). Every record touched by a call
+    // gets the call's time as its audit time when the call commits.
+    std::vector<int32_t> audited_ids;
+    void stamp_audit();
+    // A deleted folder gives its records back to the root folder; a moved
+    // one takes them along (and the move stamps the record).
+    void drop_folder(int32_t id);
+    void move_folder(int32_t from, int32_t to);
+    // Name-order positions handed out as continuation cursors: the name a
+    // cursor stood for when it was given, so that a walk goes on at the same
+    // place when that record is deleted, renamed or its identifier reused.
+    struct CursorMemo {
+        std::mutex mu;
+        std::map<int32_t, std::string> keys;
+        std::vector<int32_t> ring;
+        size_t next = 0;
+    };
+    mutable CursorMemo cursor_memo;
 };
 // 16-bit words a record's values take (its definition `d`; 0 for a definition record).
 int64_t record_words(const Rec& r, const Def* d);

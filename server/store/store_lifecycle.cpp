@@ -132,6 +132,7 @@ ERRBLOCK Store::delete_record(int32_t id) {
     if (!r->lname.empty()) im.names.erase(upper(r->lname));
     if (r->is_def) im.defs.erase(id);
     im.recs.erase(id);
+    im.drop_folder(id);
     return im.commit(eb_make(kOk));
 }
 
@@ -294,6 +295,9 @@ ERRBLOCK Store::save_text(const std::vector<int32_t>& ids, std::string* text) co
         const Def& d = im.defs.at(r.def);
         out += "record " + r.sname + " " + im.rec(r.def)->sname + " id=" + std::to_string(id);
         if (!r.lname.empty()) out += " long=" + quoted(r.lname);
+        if (r.folder > 0 && saved.count(r.folder)) out += " folder=" + im.rec(r.folder)->sname;
+        for (int32_t l : r.links)
+            if (saved.count(l)) out += " link=" + im.rec(l)->sname;
         out += "\n";
         for (size_t f = 0; f < d.fields.size(); ++f) {
             const FieldDef& fd = d.fields[f];
@@ -396,6 +400,14 @@ ERRBLOCK Store::merge_text(std::string_view text, const std::string& source, std
         im.tag_by_name[u] = fno;
         return fno;
     };
+    // Folders of the file's records follow them; others are the root.
+    auto refile = [&](Rec& nr) {
+        nr.folder = to.count(nr.folder) ? to[nr.folder] : 0;
+        std::vector<int32_t> links;
+        for (int32_t l : nr.links)
+            if (to.count(l)) links.push_back(to[l]);
+        nr.links = std::move(links);
+    };
     for (int32_t fid : new_defs) {
         const Rec& r = in.recs.at(fid);
         Def d = in.defs.at(fid);
@@ -406,6 +418,7 @@ ERRBLOCK Store::merge_text(std::string_view text, const std::string& source, std
         }
         Rec nr = r;
         nr.id = to[fid];
+        refile(nr);
         im.defs[nr.id] = std::move(d);
         im.add_record(std::move(nr));
     }
@@ -413,6 +426,7 @@ ERRBLOCK Store::merge_text(std::string_view text, const std::string& source, std
         Rec nr = in.recs.at(fid);
         nr.id = to[fid];
         nr.def = to[nr.def];
+        refile(nr);
         const Def& d = im.defs.at(nr.def);
         for (size_t f = 0; f < d.fields.size() && f < nr.vals.size(); ++f) {
             const Kind k = kind_of(d.fields[f].type);

@@ -112,6 +112,8 @@ struct Block {
     int line = 0;
     std::vector<FieldSpec> fields;
     std::vector<Assign> values;
+    std::string folder;              // folder=NAME
+    std::vector<std::string> links;  // link=NAME ...
 };
 
 }  // namespace
@@ -163,6 +165,10 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                         if (val.front() == ' ' || val.back() == ' ')
                             fail(lineno, "long name may not begin or end with a blank");
                         b.lname = val;
+                    } else if (key == "FOLDER" && !val.empty()) {
+                        b.folder = val;
+                    } else if (key == "LINK" && !val.empty()) {
+                        b.links.push_back(val);
                     } else {
                         fail(lineno, "unknown option \"" + opt.substr(0, eq) + "\"");
                     }
@@ -345,6 +351,27 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
             im.add_record(std::move(r));
         }
 
+        // ---- folders: every record is filed in the root unless named ----
+        for (const Block& b : blocks) {
+            Rec& r = *im.rec(b.id);
+            auto folder_of = [&](const std::string& name) {
+                const int32_t f = im.find_record(name);
+                if (f <= 0) fail(b.line, "unknown folder \"" + name + "\"");
+                if (f == b.id) fail(b.line, "record " + b.name + " cannot be filed in itself");
+                return f;
+            };
+            if (!b.folder.empty()) r.folder = folder_of(b.folder);
+            for (const std::string& l : b.links) r.links.push_back(folder_of(l));
+        }
+        for (const Block& b : blocks) {
+            // A folder may not lie inside itself.
+            int32_t f = im.rec(b.id)->folder;
+            for (size_t steps = 0; f > 0; ++steps) {
+                if (f == b.id || steps > blocks.size()) fail(b.line, "folder " + b.name + " lies inside itself");
+                f = im.rec(f)->folder;
+            }
+        }
+
         // ---- pass 4: initial values (record pointers may name later records) ----
         for (const Block& b : blocks) {
             for (const Assign& a : b.values) {
@@ -377,6 +404,10 @@ bool Store::load_text(std::string_view text, const std::string& source, std::str
                 }
             }
         }
+        // Loading is every record's first change.
+        im.audited_ids.clear();
+        const int64_t loaded = im.now();
+        for (auto& [id, r] : im.recs) r.audited = loaded;
     } catch (const LoadError& le) {
         im.reset();
         if (err) *err = source + ":" + std::to_string(le.line) + ": " + le.msg;

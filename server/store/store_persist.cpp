@@ -44,6 +44,10 @@ void put_rec(BlobWriter& w, const Rec& r) {
     }
     // Flags follow (records written before they existed end here).
     w.i64(r.unusable ? 1 : 0);
+    w.i64(r.folder);
+    w.i64(int64_t(r.links.size()));
+    for (int32_t l : r.links) w.i64(l);
+    w.i64(r.audited);
 }
 
 bool get_rec(BlobReader& rd, Rec& r) {
@@ -73,6 +77,14 @@ bool get_rec(BlobReader& rd, Rec& r) {
         r.vals.push_back(std::move(occs));
     }
     if (!rd.bad && rd.pos < rd.in.size()) r.unusable = rd.i64(0, 1) != 0;
+    // Folder, links and audit time follow (records written before they
+    // existed end here).
+    if (!rd.bad && rd.pos < rd.in.size()) {
+        r.folder = int32_t(rd.i64(0, kMaxRecordId));
+        int64_t nl = rd.i64(0, 65535);
+        for (int64_t k = 0; k < nl && !rd.bad; ++k) r.links.push_back(int32_t(rd.i64(1, kMaxRecordId)));
+        r.audited = rd.i64();
+    }
     return rd.done();
 }
 
@@ -229,6 +241,7 @@ bool load_all(Persist& p, Store::Impl& im, std::string* err) {
 }  // namespace
 
 void Store::Impl::touch(int32_t id) {
+    audited_ids.push_back(id);
     if (!persist || touched_all || touched.count(id)) return;
     const Rec* r = rec(id);
     touched[id] = r ? std::optional<Rec>(*r) : std::nullopt;
@@ -249,6 +262,7 @@ void Store::Impl::touch_all() {
 }
 
 ERRBLOCK Store::Impl::commit(ERRBLOCK e) {
+    stamp_audit();
     if (!persist || (touched.empty() && !touched_all)) return e;
     Persist& p = *persist;
     bool ok = p.db.begin();

@@ -52,6 +52,9 @@ constexpr StatusRow kStatusTexts[] = {
     {kDbFull, "Database full (capacity %d: %d)."},
     {kNotTask, "Record %d is not an external task."},
     {kBadSnapshot, "The snapshot cannot be read."},
+    {kListMore, "The list holds more entries than were given."},
+    {kNotInFolder, "Record %d is not in folder %d."},
+    {kFolderLoop, "Record %d cannot lie inside folder %d, which lies inside it."},
 };
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "proto/history_writes.h"
 #include "proto/identity.h"
 #include "proto/data_dbservices.h"
+#include "proto/data_lists.h"
 
 namespace vq34::proto {
 
@@ -25,6 +26,6 @@ using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedure
 using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
                                 OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures,
                                 AsciiProcedures, RecordProcedures, TimeConversionProcedures,
-                                DbServiceProcedures>::type;
+                                DbServiceProcedures, ListProcedures>::type;
 
 }  // namespace vq34::proto

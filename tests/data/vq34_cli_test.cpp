@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,6 +107,37 @@ TEST(CliRecords, CreateCopyDescribeFormattedReadDelete) {
     EXPECT_EQ(vq34(line + "resolve TANK2").code, 4);
     EXPECT_EQ(vq34(line + "delete TANKDEF").code, 4) << "in use";
     EXPECT_EQ(vq34(line + "describe NO_SUCH").code, 4);
+}
+
+// Folders and lists: ls of the root and of a folder, list with a pattern in pages.
+TEST(CliLists, LsAndListInPages) {
+    if (!std::getenv("VQ34D_PATH")) setenv("VQ34D_PATH", VQ34_BINARY_DIR "/server/velquor34d", 1);
+    TempDir dir;
+    std::string text = "definition TAGDEF\n    field PV double\nend\nrecord AREA TAGDEF\nend\n";
+    for (int k = 0; k < 25; ++k) text += "record TK" + std::to_string(100 + k) + " TAGDEF folder=AREA\nend\n";
+    text += "record OTHER TAGDEF link=AREA\nend\n";
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--loopback", "--db", dir.write("p.db", text)}));
+    const std::string line = "-s '127.0.0.1 1 /PORT=" + std::to_string(server.port) + "' ";
+    Result root = vq34(line + "--csv ls");
+    EXPECT_EQ(root.code, 0);
+    // Identifiers in file order from 2, with server index 1 (2097152).
+    EXPECT_EQ(root.out, "name,recid,kind,links\nAREA,2097155,record,\nDefinitionDef,2097153,definition,\n"
+                        "OTHER,2097181,record,linked\nTAGDEF,2097154,definition,\n");
+    Result area = vq34(line + "--csv ls AREA");
+    EXPECT_EQ(area.code, 0);
+    EXPECT_NE(area.out.find("\nOTHER,"), std::string::npos);
+    EXPECT_NE(area.out.find("\nTK124,"), std::string::npos);
+    Result list = vq34(line + "--csv list --definition TAGDEF --name 'TK1?2' --page 1");
+    EXPECT_EQ(list.code, 0);
+    EXPECT_EQ(list.out, "name,recid\nTK102,2097158\nTK112,2097168\nTK122,2097178\n");
+    Result all = vq34(line + "--csv list --page 7");
+    EXPECT_EQ(all.code, 0);
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1 + 2 + 27);
+    EXPECT_EQ(vq34(line + "list --page 1001").code, 2);
+    EXPECT_EQ(vq34(line + "read TK100 PV --name X").code, 2);
+    EXPECT_EQ(vq34(line + "list --definition NO_SUCH").code, 4);
+    EXPECT_EQ(vq34(line + "ls NO_SUCH").code, 4);
 }
 
 }  // namespace

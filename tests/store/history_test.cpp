@@ -814,7 +814,9 @@ TEST(RecordPersistence, UnusableMarkSurvivesAndOlderRowsStillLoad) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = substr(data, 1, length(data) - 8) WHERE id = 100", nullptr,
+    // A row as written before the trailing words (the unusable mark, folder,
+    // link count and audit time: 8 bytes each, no links) existed.
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = substr(data, 1, length(data) - 32) WHERE id = 100", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

@@ -377,7 +377,10 @@ void stop_async() {
         w.pending.clear();
     }
     w.cv.notify_all();
+    // A worker waiting on a client that does not answer ends its call now.
+    rpc_abort_waits(true);
     for (auto& t : threads) t.join();
+    rpc_abort_waits(false);
     std::map<std::string, CallbackPtr> all;
     {
         std::lock_guard<std::mutex> g(g_lock);

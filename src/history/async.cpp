@@ -157,6 +157,9 @@ struct Table {
     std::mutex m;
     std::unordered_map<uint32_t, Node> nodes;
     std::vector<Pending> due;
+    // Requests cancelled before their answer: an answer already on its way
+    // is dropped when it comes (instead of waiting as an early answer).
+    std::unordered_map<uint32_t, Clock::time_point> cancelled;
 };
 
 // A node that has just become complete: its routine (if any) is due, once.
@@ -239,6 +242,7 @@ void table_enter(uint32_t id, int16_t index, int32_t timeout, Kind kind, DA_ASYN
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
+        t.cancelled.erase(id);  // an id given out again
         auto it = t.nodes.find(id);
         const bool early = it != t.nodes.end() && it->second.state == kEarly && it->second.kind == kind;
         if (!early) {
@@ -268,7 +272,9 @@ void table_answer(uint32_t id, Kind kind, void* results, int32_t count, const ER
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
         auto it = t.nodes.find(id);
-        if (it != t.nodes.end()) {
+        if (auto c = t.cancelled.find(id); c != t.cancelled.end() && it == t.nodes.end()) {
+            t.cancelled.erase(c);
+        } else if (it != t.nodes.end()) {
             Node& n = it->second;
             // Only the first answer of the request's own kind counts.
             if (n.state == kWaiting && n.kind == kind) {
@@ -321,6 +327,8 @@ bool table_remove(uint32_t id, Kind kind, bool* complete, int16_t* index) {
         if (it == t.nodes.end() || it->second.kind != kind) return false;
         *complete = it->second.state == kComplete;
         *index = it->second.index;
+        if (it->second.state == kWaiting && t.cancelled.size() < kMaxRequests)
+            t.cancelled[id] = Clock::now() + std::chrono::seconds(kDefaultTimeout);
         d.results = it->second.results;
         d.count = it->second.count;
         t.nodes.erase(it);
@@ -345,6 +353,8 @@ size_t table_expire() {
             it = t.nodes.erase(it);
             ++removed;
         }
+        for (auto it = t.cancelled.begin(); it != t.cancelled.end();)
+            it = it->second <= now ? t.cancelled.erase(it) : std::next(it);
     }
     drop_all(drop);
     return removed;
@@ -422,6 +432,7 @@ void stop_all() {
             if (n.results) drop.push_back({n.kind, n.results, n.count});
         t.nodes.clear();
         t.due.clear();
+        t.cancelled.clear();
     }
     drop_all(drop);
     std::lock_guard<std::mutex> g(g_notice_lock);

@@ -68,6 +68,8 @@ struct Callback {
     std::mutex m;  // one call at a time on the client
     RpcClient* client = nullptr;
     std::string who;
+    std::string host;  // where the service is (the announcing connection's address)
+    uint32_t program = 0, version = 0;
     ~Callback() { rpc_client_destroy(client); }
 };
 using CallbackPtr = std::shared_ptr<Callback>;
@@ -344,6 +346,9 @@ Outcome serve_announce(Request& rq, SrvrCallbackArgs& a, AsyncStatusResult& r) {
     auto cb = std::make_shared<Callback>();
     cb->client = c;
     cb->who = key + " (program " + std::to_string(a.program) + ")";
+    cb->host = host;
+    cb->program = a.program;
+    cb->version = a.version;
     {
         std::lock_guard<std::mutex> g(g_lock);
         g_callbacks[key] = cb;
@@ -388,6 +393,11 @@ void stop_async() {
     }
     int told = 0;
     for (auto& [key, cb] : all) {
+        {
+            // A client whose last call was cut short above is reached anew.
+            std::lock_guard<std::mutex> g(cb->m);
+            if (!cb->client) cb->client = rpc_client_create(cb->host.c_str(), 0, cb->program, cb->version, kNoticeTimeout);
+        }
         CbShutdownArgs a;
         a.a = int32_t(getpid());
         if (call_back(*cb, proto::CbShutdown::number, proto::CbShutdown::xargs(), &a, kNoticeTimeout)) ++told;

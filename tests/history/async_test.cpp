@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include "../data/data_fixture.h"
 #include "base/log.h"
 #include "history/async.h"
+#include "servers/connect.h"
+#include "servers/server.h"
 
 namespace {
 
@@ -76,6 +79,32 @@ bool wait_for(F done, int ms = 10000) {
 // The port mapper the callback services register with, for the whole program.
 vq34test::PortmapperGuard* g_portmapper = nullptr;
 
+// Whether server `index`'s connection has its callback service.
+bool has_callback(int16_t index) {
+    DA_SERVER_SUMMARY* sums = nullptr;
+    int16_t count = 0;
+    bool yes = false;
+    if (DaGetServersSummary(&sums, &count) == 1)
+        for (int16_t i = 0; i < count; ++i) yes = yes || (sums[i].server_index == index && sums[i].callback_status == 1);
+    DaFree(sums);
+    return yes;
+}
+
+// Another test program's port mapper may have gone away just while the
+// connection registered its callback service: then the port mapper is made
+// sure of again and the connection opened anew.
+void make_sure_callback(vq34test::PortmapperGuard* pm, int16_t index) {
+    for (int attempt = 0; attempt < 3 && !has_callback(index); ++attempt) {
+        pm->ensure();
+        if (vq34::DaServer* s = vq34::server_lookup(index)) {
+            vq34::close_server(s);
+            vq34::server_release(s);
+        }
+        int16_t status = 0;
+        DaReconnectServer(index, &status);
+    }
+}
+
 class AsyncReads : public DataTest {
 protected:
     static void SetUpTestSuite() {
@@ -85,10 +114,8 @@ protected:
             g_portmapper = nullptr;
         }
     }
-    static void TearDownTestSuite() {
-        delete g_portmapper;
-        g_portmapper = nullptr;
-    }
+    // A port mapper this program started is left running when it ends:
+    // stopping it could pull it from under another test program using it.
     void SetUp() override {
         if (!g_portmapper) GTEST_SKIP() << "no port mapper (rpcbind) available";
         DataTest::SetUp();
@@ -101,6 +128,8 @@ protected:
     int16_t serve(const std::vector<std::string>& extra = {}) {
         const int16_t index = start(12, kDb, extra);
         EXPECT_GT(index, 0);
+        // (A server that refuses the announcement never gets a service.)
+        if (std::find(extra.begin(), extra.end(), "--refuse") == extra.end()) make_sure_callback(g_portmapper, index);
         p1 = recid("P1");
         p2 = recid("P2");
         ft = ftag("P1", "VALUE");
@@ -438,6 +467,7 @@ TEST_F(AsyncReads, AServerKilledWithRequestsOutstanding) {
     int16_t status = -1;
     DaReconnectServer(index, &status);
     ASSERT_EQ(status, 0);
+    make_sure_callback(g_portmapper, index);
     const int32_t fresh = ask(on_done, 30, &eb);
     ASSERT_EQ(eb.code, 0);
     ASSERT_TRUE(wait_for([] { return g_calls.load() > 0; }));

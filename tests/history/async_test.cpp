@@ -268,9 +268,11 @@ TEST_F(AsyncReads, CompletionRoutineRunsOnceAndTheAnswerIsCollectedOnce) {
 }
 
 TEST_F(AsyncReads, PollingBeforeTheAnswerGivesNotComplete) {
-    serve({"--async-delay", "1000"});
+    // A time-out of 1 s and an answer 6 s late: an expiry pass (every 5 s)
+    // comes in between, and only the polls keep the request alive.
+    serve({"--async-delay", "6000"});
     ERRBLOCK eb{};
-    const int32_t id = ask(nullptr, 30, &eb);
+    const int32_t id = ask(nullptr, 1, &eb);
     ASSERT_EQ(eb.code, 0);
     int32_t result = 1;
     EXPECT_EQ(ready_code(id, &result), DA_REQUEST_NOT_COMPLETE);
@@ -281,7 +283,7 @@ TEST_F(AsyncReads, PollingBeforeTheAnswerGivesNotComplete) {
     ASSERT_TRUE(wait_for([&] {
         code = ready_code(id, &got);
         return got == 1;
-    }));
+    }, 15000));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ready_code(id), DA_INVALID_REQUEST_ID);
 }

@@ -25,6 +25,8 @@
 #include "../data/data_fixture.h"
 #include "base/log.h"
 #include "history/async.h"
+#include "proto/history_async.h"
+#include "rpc/runtime.h"
 #include "servers/connect.h"
 #include "servers/server.h"
 
@@ -435,6 +437,42 @@ TEST_F(AsyncReads, TheCallbackPortServesOnlyItsServer) {
     EXPECT_FALSE(closed_at_once("127.0.0.1", port, 300));
     EXPECT_NE(vq34test::read_file(dir.path + "/vq34.log").find("connection from 127.0.0.2 refused"),
               std::string::npos);
+    // The procedures, spoken to directly from the server's address: echo,
+    // no such procedure (6003), client routines only by the ids handed out.
+    RpcClient* c = vq34::rpc_client_create("127.0.0.1", uint16_t(port), uint32_t(std::stoul(prog)), 1, {5, 0});
+    ASSERT_NE(c, nullptr);
+    vq34::CbLongArgs echo;
+    echo.value = 42;
+    vq34::CbEchoResult back;
+    ASSERT_EQ(vq34::rpc_call(c, 6000, vq34::proto::CbEcho::xargs(), &echo, vq34::proto::CbEcho::xres(), &back, {5, 0}),
+              0);
+    EXPECT_TRUE(back.value.present);
+    EXPECT_EQ(back.value.value, 42);
+    vq34::AsyncStatusResult st;
+    EXPECT_EQ(vq34::rpc_call(c, 6003, vq34::proto::CbEcho::xargs(), &echo, vq34::proto::CbStatus::xres(), &st, {5, 0}),
+              vq34::kRpcProcUnavail);
+    vq34::rpc_client_destroy(c);
+    c = vq34::rpc_client_create("127.0.0.1", uint16_t(port), uint32_t(std::stoul(prog)), 1, {5, 0});
+    ASSERT_NE(c, nullptr);
+    static std::atomic<int> routine_calls{0};
+    const uint32_t rid = vq34::async::routine_add([](uint32_t arg, const char* text) {
+        routine_calls.fetch_add(1);
+        return int32_t(arg) + int32_t(std::strlen(text));
+    });
+    char text[] = "abc";
+    for (uint32_t routine : {rid, rid + 1000}) {
+        vq34::CbRoutineArgs ra;
+        ra.routine = routine;
+        ra.arg = 10;
+        ra.text = text;
+        ASSERT_EQ(vq34::rpc_call(c, 6008, vq34::proto::CbRoutine2::xargs(), &ra, vq34::proto::CbRoutine2::xres(), &st,
+                                 {5, 0}),
+                  0);
+        EXPECT_EQ(st.status, routine == rid ? 13 : 0);
+    }
+    EXPECT_EQ(routine_calls.load(), 1);  // the id never handed out called nothing
+    vq34::async::routine_remove(rid);
+    vq34::rpc_client_destroy(c);
     // Answers still arrive.
     ERRBLOCK eb{};
     const int32_t id = ask(nullptr, 30, &eb);

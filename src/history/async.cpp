@@ -523,9 +523,13 @@ void request(int32_t* id_out, uint32_t word, int32_t timeout, int32_t n, Q* quer
     int32_t probe = DaEmbedServerIndex(0, index);
     int16_t got = 0;
     uint32_t version = 0;
-    if (!frame_enter(&probe, eb, &got, &version)) return;
-    eb->code = kNoReply;
     const uint32_t sent_id = uint32_t(DaEmbedServerIndex(0, index));
+    if (!frame_enter(&probe, eb, &got, &version)) {
+        // A known server whose connection is down still names itself in the id.
+        if (eb->code == DA_SERVER_DOWN && id_out) *id_out = int32_t(sent_id);
+        return;
+    }
+    eb->code = kNoReply;
     if (id_out) *id_out = int32_t(sent_id);
     DaServer* s = thread_current();
     if (!s || s->callback.load() == nullptr) {

@@ -494,8 +494,10 @@ TEST_F(AsyncReads, AServerKilledWithRequestsOutstanding) {
     int32_t other = 0;
     AMRHIS34DATA(&other, 0, 1, 1, &q, nullptr, &eb);
     EXPECT_NE(eb.code, 0);
+    other = 0;
     AMRHIS34DATA(&other, 0, 1, 1, &q, nullptr, &eb);
     EXPECT_EQ(eb.code, DA_SERVER_DOWN);
+    EXPECT_EQ(other, DaEmbedServerIndex(0, index));  // nothing sent, the id names the server
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
     // The outstanding request expires; its routine never runs.
     std::this_thread::sleep_for(std::chrono::milliseconds(6500));

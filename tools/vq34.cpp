@@ -87,6 +87,8 @@ const char* kUsageText =
     "  ls [FOLDER]                      records in a folder (default: the root folder)\n"
     "  list [--definition D] [--name PATTERN] [--page N]\n"
     "                                   records by name, of a definition, matching a pattern\n"
+    "  history --async RECORD,RECORD... FIELD --from TIME [--to TIME]\n"
+    "                                   read many points at once, each shown as it arrives\n"
     "  demo                             run the demonstration against velquor34d --demo\n"
     "  info                             database time, time-zone offset, version, last save\n"
     "  snapshot save|restore NAME       save the whole database as a snapshot, or restore it\n"
@@ -191,6 +193,11 @@ const std::map<std::string, const char*>& command_help() {
          "--csv a header line comes first; --json gives an array of objects\n"
          "(values and counts as numbers, null for none). On a terminal, a long\n"
          "export shows its progress on standard error.\n"
+         "With --async RECORD is a comma-separated list of records: one\n"
+         "asynchronous raw read per record (up to --page values each) is sent at\n"
+         "once, and each answer is printed as it arrives (the server calls back):\n"
+         "record, time, value, status. It needs the connection's callback service\n"
+         "(a port mapper on this host); without it the read fails with -1007.\n"
          "Exit 2 for a bad time or duration, 4 when the record or field is unknown\n"
          "or the server refuses the read (its message on standard error).\n"},
         {"demo",
@@ -1211,6 +1218,8 @@ int cmd_write(const std::string& record, const std::vector<std::pair<FieldRef, s
 enum class HistoryMode { Raw, Interpolate, Aggregate };
 struct HistoryRequest {
     std::string record, field;
+    bool async = false;                // --async: one asynchronous read per record
+    std::vector<std::string> records;  // --async: the records
     HistoryMode mode = HistoryMode::Raw;
     XTS from{-1, 0}, to{-1, 0};
     int32_t step = 0;      // tenths: the interpolation step or the aggregate interval
@@ -1224,8 +1233,10 @@ struct HistoryOptions {
     bool from_given = false, to_given = false, step_given = false, aggregate_given = false, page_given = false;
     bool interpolate = false;
     bool stepped = false;
+    bool async = false;
     bool any() const {
-        return from_given || to_given || step_given || aggregate_given || page_given || interpolate || stepped;
+        return from_given || to_given || step_given || aggregate_given || page_given || interpolate || stepped ||
+               async;
     }
 };
 HistoryOptions g_hist;
@@ -1625,7 +1636,98 @@ int history_aggregate(int32_t id, int32_t ft, const HistoryRequest& h, const std
     return rc;
 }
 
+// ---- history --async --------------------------------------------------------------
+
+// Answers that have arrived (ids), told by the completion routine on the
+// library's notifier thread.
+std::mutex g_answers_lock;
+std::condition_variable g_answers_cv;
+std::vector<int32_t> g_answers;
+
+void on_answer(int32_t id, int32_t, ERRBLOCK*) {
+    std::lock_guard<std::mutex> g(g_answers_lock);
+    g_answers.push_back(id);
+    g_answers_cv.notify_all();
+}
+
+// How long one answer may take to come back.
+constexpr auto kAnswerWait = std::chrono::seconds(300);
+
+int history_async(const HistoryRequest& h) {
+    int rc = kOk;
+    const int16_t type = DA_DT_DOUBLE;
+    std::map<int32_t, std::string> asked;  // request id -> record
+    std::vector<int32_t> ftags(h.records.size(), 0);
+    for (size_t i = 0; i < h.records.size(); ++i) {
+        const std::string& record = h.records[i];
+        int32_t id = 0;
+        if (!decode_field(record, h.field, &id, &ftags[i], &rc)) continue;
+        HisDataQuery q{};
+        q.recid = id;
+        q.time1 = h.from;
+        q.time2 = h.to;
+        q.nfields = 1;
+        q.ftags = &ftags[i];
+        q.dtypes = &type;
+        q.limit = h.page;
+        ERRBLOCK eb{};
+        int32_t rid = 0;
+        step("asking the history of " + record + " " + h.field, [&] {
+            AMRHIS34DATA(&rid, 0, 300, 1, &q, on_answer, &eb);
+            return 0;
+        });
+        if (eb.code != 0) {
+            rc = worse(rc, fail(eb, record + " " + h.field, DaGetServerIndex(id)));
+            continue;
+        }
+        asked[rid] = record;
+    }
+    RowStream rs({"record", "time", "value", "status"}, {false, false, true, true});
+    rs.begin();
+    size_t shown = 0;
+    while (!asked.empty()) {
+        int32_t rid = 0;
+        {
+            std::unique_lock<std::mutex> l(g_answers_lock);
+            if (!g_answers_cv.wait_for(l, kAnswerWait, [&] { return shown < g_answers.size(); })) break;
+            rid = g_answers[shown++];
+        }
+        auto it = asked.find(rid);
+        if (it == asked.end()) continue;
+        const std::string record = it->second;
+        asked.erase(it);
+        HisDataRequest* r = nullptr;
+        int32_t count = 0;
+        ERRBLOCK eb{};
+        AMRHIS34DATA_RDY(rid, &r, &count, &eb);
+        if (eb.code == 0 && count == 1 && r[0].status != 0) {
+            eb.code = r[0].status;
+            eb.arg1 = r[0].recid;
+        }
+        if (eb.code != 0) {
+            rc = worse(rc, fail(eb, record + " " + h.field, DaGetServerIndex(rid)));
+        } else if (count == 1 && r[0].values) {
+            const auto* v = static_cast<const double*>(r[0].values[0]);
+            for (int32_t k = 0; k < std::clamp(r[0].nvalues, 0, r[0].limit); ++k) {
+                int st = uint16_t(r[0].statuses[k]);
+                rs.row({record, history_time_text(r[0].times[k]), is_no_value(st) ? "" : number_text(v[k]),
+                        std::to_string(st)});
+            }
+        }
+        AMRHIS34DATA_FREE(r, count);
+        if (!rs.flush()) break;
+    }
+    rs.end();
+    for (auto& [rid, record] : asked) {
+        AMRHIS34DATA_CANCEL(rid, 0);
+        std::fprintf(stderr, "vq34: %s %s: no answer\n", record.c_str(), h.field.c_str());
+        rc = worse(rc, kConnection);
+    }
+    return rc;
+}
+
 int cmd_history(const HistoryRequest& h) {
+    if (h.async) return history_async(h);
     int32_t id = 0, ft = 0;
     int rc = kOk;
     // An unknown record or field prints nothing on standard output.
@@ -1651,6 +1753,20 @@ std::string history_arguments(const std::vector<std::string>& rest, HistoryReque
     if (!parse_history_time(o.to_given ? o.to : std::string("now"), &h->to))
         return "history: --to \"" + o.to + "\": not a time" + forms;
     if (o.interpolate && o.aggregate_given) return "history: --interpolate and --aggregate exclude each other";
+    if (o.async) {
+        if (o.interpolate || o.aggregate_given) return "history: --async reads raw values only";
+        h->async = true;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = h->record.find(',', start);
+            std::string one = h->record.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (one.empty()) return "history: --async: an empty record name in \"" + h->record + "\"";
+            h->records.push_back(one);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        if (h->records.size() > 1000) return "history: --async: at most 1000 records";
+    }
     if (o.step_given && !o.interpolate) return "history: --step needs --interpolate";
     if (o.interpolate && !o.step_given) return "history: --interpolate needs --step";
     if (o.stepped && !o.interpolate && !o.aggregate_given) return "history: --stepped needs --interpolate or --aggregate";
@@ -2112,6 +2228,8 @@ int run(int argc, char** argv) {
             g_hist.interpolate = true;
         } else if (name == "--stepped" && !inline_value) {
             g_hist.stepped = true;
+        } else if (name == "--async" && !inline_value) {
+            g_hist.async = true;
         } else if (name == "--csv" && !inline_value) {
             g_opt.format = Format::Csv;
         } else if (name == "--json" && !inline_value) {
@@ -2152,9 +2270,11 @@ int run(int argc, char** argv) {
     std::vector<std::pair<FieldRef, std::string>> assigns;
     HistoryRequest hist;
     const bool page_only = g_hist.page_given && !g_hist.from_given && !g_hist.to_given && !g_hist.step_given &&
-                           !g_hist.aggregate_given && !g_hist.interpolate && !g_hist.stepped;
+                           !g_hist.aggregate_given && !g_hist.interpolate && !g_hist.stepped && !g_hist.async;
     if (g_hist.any() && cmd != "history" && !(cmd == "list" && page_only))
-        return usage_error(cmd + ": --from, --to, --step, --interpolate, --stepped, --aggregate and --page belong to history");
+        return usage_error(cmd +
+                           ": --from, --to, --step, --interpolate, --stepped, --aggregate, --async and --page belong to "
+                           "history");
     if ((g_list.definition_given || g_list.pattern_given) && cmd != "list")
         return usage_error(cmd + ": --definition and --name belong to list");
     int32_t list_page = 100;

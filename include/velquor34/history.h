@@ -728,6 +728,207 @@ VQ34_API void WHISASCII(int32_t recid, int32_t word2, int16_t count, const int32
 /** @} */
 /* VQ34_HISTORY_END */
 
+/**
+ * @defgroup vq34_history_async Asynchronous multi-point reads
+ * @ingroup vq34_history
+ * @brief Requests answered later through the connection's callback service.
+ *
+ * AMRHIS34DATA, AMRHIS34INTERPOLATE and AMRHIS34AGGR send a request and
+ * return at once with a request id. The server computes the answer and calls
+ * the connection's callback service (opened by the library for every
+ * connection, see Velquor34RegisterShutdownCallback()); the answer waits in
+ * the library's request table until the caller collects it with the `_RDY`
+ * call (polling, or when its completion routine says so) and gives it back
+ * with the `_FREE` call. An answer that is never collected is freed when its
+ * time-out has passed since the request was last touched (requested,
+ * answered, polled).
+ *
+ * Statuses of the requests: -71 (preset; stays when the server is neither
+ * connected nor marked lost), -1001 / -1002 (no such server / connection not
+ * up, `arg1` the server index), -1003 (queries on two servers), -1007 (the
+ * connection has no callback service), -21 (a data type that the server's
+ * version cannot carry). `_RDY`: -1004 for an id that the table does not hold
+ * (never given, collected already, cancelled or expired), -1005 while the
+ * answer has not arrived.
+ * @{
+ */
+/** @brief A raw-value query of AMRHIS34DATA: the leading members of HisDataRequest. */
+typedef struct HisDataQuery {
+    int32_t recid;         /**< record identifier, with its server index */
+    uint32_t word2;        /**< request word, passed unchanged */
+    int32_t word3;         /**< request word, passed unchanged */
+    int32_t word4;         /**< request word, passed unchanged */
+    int32_t word5;         /**< request word, passed unchanged */
+    XTS time1;             /**< first time of the request */
+    XTS time2;             /**< second time of the request */
+    int16_t nfields;       /**< number of fields */
+    const int32_t* ftags;  /**< nfields field tags */
+    const int16_t* dtypes; /**< nfields data types (DA_DT_*) */
+    int32_t limit;         /**< most values per field */
+} HisDataQuery;
+
+/** @brief An interpolation query of AMRHIS34INTERPOLATE: the leading members of HisInterpRequest. */
+typedef struct HisInterpQuery {
+    int32_t recid;         /**< record identifier, with its server index */
+    uint32_t word2;        /**< request word, passed unchanged */
+    int32_t word3;         /**< request word, passed unchanged */
+    int32_t word4;         /**< request word, passed unchanged */
+    int32_t word5;         /**< request word, passed unchanged */
+    int32_t word6;         /**< request word, passed unchanged */
+    XTS time1;             /**< first time of the request */
+    XTS time2;             /**< second time of the request */
+    XTS time3;             /**< third time of the request */
+    int16_t nfields;       /**< number of fields */
+    const int32_t* ftags;  /**< nfields field tags */
+    const int16_t* dtypes; /**< nfields data types (DA_DT_*) */
+    int32_t limit;         /**< most values per field */
+} HisInterpQuery;
+
+/** @brief An aggregate query of AMRHIS34AGGR: the leading members of HisAggrRequest. */
+typedef struct HisAggrQuery {
+    int32_t recid;     /**< record identifier, with its server index */
+    uint32_t word2;    /**< request word, passed unchanged */
+    int32_t word3;     /**< request word, passed unchanged */
+    int32_t word4;     /**< request word, passed unchanged */
+    XTS time1;         /**< first time of the request */
+    XTS time2;         /**< second time of the request */
+    int32_t nrecords;  /**< records asked for */
+} HisAggrQuery;
+
+/**
+ * @brief Completion routine of an asynchronous request: called once, on the
+ * library's notifier thread, when the answer has arrived (the answer is then
+ * collected with the `_RDY` call, which the routine may make itself).
+ * @param request_id The request's id.
+ * @param count      Number of result entries.
+ * @param eb         The answer's error block (valid during the call).
+ */
+typedef void (*DA_ASYNC_COMPLETION)(int32_t request_id, int32_t count, ERRBLOCK* eb);
+
+/**
+ * @brief Asks the raw values of n points without waiting for them.
+ *
+ * All queries must be on one server (record ids with server index 0 fit any;
+ * none: the default server). The queries are sent with their record ids
+ * stripped and left as they came.
+ * @param[out] request_id The request id (the server index in bits 21..30 even when nothing was sent).
+ * @param[in]  word       Request word, passed unchanged.
+ * @param[in]  timeout    Seconds an answer is kept uncollected after its last touch (0 or below: 60).
+ * @param[in]  n          Number of queries.
+ * @param[in]  queries    `n` queries.
+ * @param[in]  done       Completion routine, or null to poll with AMRHIS34DATA_RDY().
+ * @param[out] eb         The call's status; see @ref vq34_history_async.
+ */
+VQ34_API void AMRHIS34DATA(int32_t* request_id, uint32_t word, int32_t timeout, int32_t n, HisDataQuery* queries,
+                           DA_ASYNC_COMPLETION done, ERRBLOCK* eb);
+/**
+ * @brief Asks interpolated values of n points without waiting for them (as AMRHIS34DATA()).
+ * @param[out] request_id The request id.
+ * @param[in]  word       Request word, passed unchanged.
+ * @param[in]  timeout    Seconds an answer is kept uncollected (0 or below: 60).
+ * @param[in]  n          Number of queries.
+ * @param[in]  queries    `n` queries.
+ * @param[in]  done       Completion routine, or null.
+ * @param[out] eb         The call's status.
+ */
+VQ34_API void AMRHIS34INTERPOLATE(int32_t* request_id, uint32_t word, int32_t timeout, int32_t n,
+                                  HisInterpQuery* queries, DA_ASYNC_COMPLETION done, ERRBLOCK* eb);
+/**
+ * @brief Asks aggregates of n points without waiting for them (as
+ * AMRHIS34DATA(); the routine comes before the queries).
+ * @param[out] request_id The request id.
+ * @param[in]  word       Request word, passed unchanged.
+ * @param[in]  timeout    Seconds an answer is kept uncollected (0 or below: 60).
+ * @param[in]  n          Number of queries.
+ * @param[in]  done       Completion routine, or null.
+ * @param[in]  queries    `n` queries.
+ * @param[out] eb         The call's status.
+ */
+VQ34_API void AMRHIS34AGGR(int32_t* request_id, uint32_t word, int32_t timeout, int32_t n, DA_ASYNC_COMPLETION done,
+                           HisAggrQuery* queries, ERRBLOCK* eb);
+/**
+ * @brief Collects the answer of an AMRHIS34DATA request.
+ * @param[in]  request_id The request id.
+ * @param[out] results    The answer's entries (null until it has arrived); give them back with AMRHIS34DATA_FREE().
+ * @param[out] count      Number of entries (0 until then).
+ * @param[out] eb         The answer's error block; -1005 while it has not arrived, -1004 for an unknown id.
+ * @return 1 when polling can stop (answer handed over, or unknown id), 0 while the answer has not arrived.
+ */
+VQ34_API int32_t AMRHIS34DATA_RDY(int32_t request_id, HisDataRequest** results, int32_t* count, ERRBLOCK* eb);
+/**
+ * @brief Collects the answer of an AMRHIS34INTERPOLATE request (as AMRHIS34DATA_RDY()).
+ * @param[in]  request_id The request id.
+ * @param[out] results    The answer's entries; give them back with AMRHIS34INTERPOLATE_FREE().
+ * @param[out] count      Number of entries.
+ * @param[out] eb         The answer's error block, -1005 or -1004.
+ * @return 1 when polling can stop, 0 while the answer has not arrived.
+ */
+VQ34_API int32_t AMRHIS34INTERPOLATE_RDY(int32_t request_id, HisInterpRequest** results, int32_t* count,
+                                         ERRBLOCK* eb);
+/**
+ * @brief Collects the answer of an AMRHIS34AGGR request (as AMRHIS34DATA_RDY()).
+ * @param[in]  request_id The request id.
+ * @param[out] results    The answer's entries; give them back with AMRHIS34AGGR_FREE().
+ * @param[out] count      Number of entries.
+ * @param[out] eb         The answer's error block, -1005 or -1004.
+ * @return 1 when polling can stop, 0 while the answer has not arrived.
+ */
+VQ34_API int32_t AMRHIS34AGGR_RDY(int32_t request_id, HisAggrRequest** results, int32_t* count, ERRBLOCK* eb);
+/**
+ * @brief Cancels an AMRHIS34DATA request: its entry (and any answer) is dropped;
+ * the server is told only when the answer had not arrived.
+ * @param[in] request_id The request id.
+ * @param[in] word       Word passed to the server unchanged.
+ * @return The server's answer to the cancel call; 0 when none was sent.
+ */
+VQ34_API int32_t AMRHIS34DATA_CANCEL(int32_t request_id, uint32_t word);
+/**
+ * @brief Cancels an AMRHIS34INTERPOLATE request (as AMRHIS34DATA_CANCEL()).
+ * @param[in] request_id The request id.
+ * @param[in] word       Word passed to the server unchanged.
+ * @return The server's answer; 0 when none was sent.
+ */
+VQ34_API int32_t AMRHIS34INTERPOLATE_CANCEL(int32_t request_id, uint32_t word);
+/**
+ * @brief Cancels an AMRHIS34AGGR request (as AMRHIS34DATA_CANCEL()).
+ * @param[in] request_id The request id.
+ * @param[in] word       Word passed to the server unchanged.
+ * @return The server's answer; 0 when none was sent.
+ */
+VQ34_API int32_t AMRHIS34AGGR_CANCEL(int32_t request_id, uint32_t word);
+/**
+ * @brief Gives back the entries that AMRHIS34DATA_RDY() handed over (null does nothing).
+ * @param[in] results The entries.
+ * @param[in] count   Their number.
+ */
+VQ34_API void AMRHIS34DATA_FREE(HisDataRequest* results, int32_t count);
+/**
+ * @brief Gives back the entries that AMRHIS34INTERPOLATE_RDY() handed over.
+ * @param[in] results The entries.
+ * @param[in] count   Their number.
+ */
+VQ34_API void AMRHIS34INTERPOLATE_FREE(HisInterpRequest* results, int32_t count);
+/**
+ * @brief Gives back the entries that AMRHIS34AGGR_RDY() handed over.
+ * @param[in] results The entries.
+ * @param[in] count   Their number.
+ */
+VQ34_API void AMRHIS34AGGR_FREE(HisAggrRequest* results, int32_t count);
+/**
+ * @brief Tests the return path: asks the thread's current (else default)
+ * server to call the connection's callback service back.
+ * @param[in] wait_ms Milliseconds to wait for the call (checked every 50 ms).
+ * @return 1 when the server called back in time, else 0.
+ */
+VQ34_API int32_t GetCallbackStatus(int32_t wait_ms);
+/**
+ * @brief Sends the return-path request with two words and drops the answer.
+ * @param[in] a First word.
+ * @param[in] b Second word.
+ */
+VQ34_API void callback_request(int32_t a, int32_t b);
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -128,7 +128,7 @@ typedef struct DA_SERVER_SUMMARY {
     int16_t server_index;      /**< Server index. */
     char host_name[81];        /**< Host name, NUL-terminated. */
     int32_t round_trip_ms;     /**< 0 if not connected. */
-    int16_t callback_status;   /**< Status of the connection's callback service; 0 when it has none. */
+    int16_t callback_status;   /**< 1 when the connection has its callback service (asynchronous requests), else 0. */
     int32_t state;             /**< 1 connected, 2 not connected (also when the round trip failed). */
     int16_t roles;             /**< DA_ROLE_* bits. */
 } DA_SERVER_SUMMARY;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "handlers/history_common.h"
+#include "handlers/history_multi.h"
 #include "proto/history_multi.h"
 
 namespace vq34::srv {
@@ -109,6 +110,8 @@ Outcome serve_entries(SmrHisArgs<E>& a, R& r, F one) {
     return kReply;
 }
 
+}  // namespace
+
 Outcome serve_smr_data(SmrHisDataArgs& a, SmrHisDataResult& r, bool ex) {
     if (ex && version() < 9) return kNoProcedure;
     return serve_entries(a, r, [&](HisDataRequest* e, int64_t& budget) {
@@ -171,6 +174,8 @@ Outcome serve_smr_aggr(SmrHisAggrArgs& a, SmrHisAggrResult& r) {
         return st;
     });
 }
+
+namespace {
 
 Outcome serve_smr_aggreg(SmrHisAggregArgs& a, SmrHisAggregResult& r) {
     return serve_entries(a, r, [&](HisAggregRequest* e, int64_t& budget) {

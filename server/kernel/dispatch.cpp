@@ -184,4 +184,17 @@ OptionRegistration::OptionRegistration(const char* name, bool has_value, std::fu
 
 StartupRegistration::StartupRegistration(std::function<bool()> start) { startup_work().push_back(std::move(start)); }
 
+std::vector<std::function<void(const sockaddr*, socklen_t)>>& disconnect_work() {
+    static std::vector<std::function<void(const sockaddr*, socklen_t)>> v;
+    return v;
+}
+std::vector<std::function<void()>>& stop_work() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
+DisconnectRegistration::DisconnectRegistration(std::function<void(const sockaddr*, socklen_t)> closed) {
+    disconnect_work().push_back(std::move(closed));
+}
+StopRegistration::StopRegistration(std::function<void()> stop) { stop_work().push_back(std::move(stop)); }
+
 }  // namespace vq34::srv

@@ -148,4 +148,15 @@ struct StartupRegistration {
     explicit StartupRegistration(std::function<bool()> start);
 };
 
+// Told of every client connection that ends (its peer address), on the
+// serving thread; a family keeps per-connection state by that address.
+struct DisconnectRegistration {
+    explicit DisconnectRegistration(std::function<void(const sockaddr* peer, socklen_t len)> closed);
+};
+// Work run when the server stops: after its service loop has ended, before
+// the connections are closed (e.g. telling clients that it goes away).
+struct StopRegistration {
+    explicit StopRegistration(std::function<void()> stop);
+};
+
 }  // namespace vq34::srv

@@ -137,6 +137,8 @@ void on_service_log(void*, const char* line) { srv::log(LogLevel::Warning, "%s",
 void on_connection(void*, bool connected, const sockaddr* peer, socklen_t len) {
     srv::log(LogLevel::Info, "%s %s", connected ? "connection from" : "connection closed:",
              srv::peer_text(peer, len).c_str());
+    if (!connected)
+        for (auto& closed : srv::disconnect_work()) closed(peer, len);
 }
 
 }  // namespace
@@ -283,6 +285,7 @@ int main(int argc, char** argv) {
     int sig = g_signal.load();
     srv::log(LogLevel::Info, "stopping (%s)", sig != 0 ? signal_name(sig) : "service loop ended");
     g_service.store(nullptr);
+    for (auto& stop : srv::stop_work()) stop();
     rpc_service_close(svc);
     srv::close_record_file();
     srv::log(LogLevel::Info, "stopped");

@@ -31,5 +31,7 @@ struct FamilyOption {
 };
 std::vector<FamilyOption>& family_options();
 std::vector<std::function<bool()>>& startup_work();
+std::vector<std::function<void(const sockaddr*, socklen_t)>>& disconnect_work();
+std::vector<std::function<void()>>& stop_work();
 
 }  // namespace vq34::srv

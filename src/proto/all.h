@@ -11,6 +11,7 @@
 #include "proto/data_values.h"
 #include "proto/descriptor.h"
 #include "proto/handshake.h"
+#include "proto/history_async.h"
 #include "proto/history_multi.h"
 #include "proto/history_reads.h"
 #include "proto/history_writes.h"
@@ -21,7 +22,8 @@
 namespace vq34::proto {
 
 // The history family: single-point reads and information calls, multi-point reads, writes.
-using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedures, HistoryWriteProcedures>::type;
+using HistoryProcedures = JoinLists<HistoryReadProcedures, HistoryMultiProcedures, HistoryWriteProcedures,
+                                    HistoryAsyncProcedures>::type;
 
 using AllProcedures = JoinLists<HandshakeProcedures, IdentityProcedures, ValueProcedures, FieldProcedures,
                                 OccurrenceProcedures, NameProcedures, ServiceProcedures, HistoryProcedures,

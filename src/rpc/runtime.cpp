@@ -491,6 +491,12 @@ void rpc_free_result(RpcClient*, RpcCoder xres, void* res) {
     (*xres)(&x, res);
 }
 
+bool rpc_client_peer(RpcClient* c, sockaddr_storage* peer, socklen_t* len) {
+    if (c == nullptr || peer == nullptr || len == nullptr || c->fd < 0) return false;
+    *len = sizeof *peer;
+    return ::getpeername(c->fd, reinterpret_cast<sockaddr*>(peer), len) == 0;
+}
+
 uint32_t rpc_client_program(RpcClient* c) { return c != nullptr ? c->program : 0; }
 uint32_t rpc_client_version(RpcClient* c) { return c != nullptr ? c->version : 0; }
 
@@ -1057,6 +1063,15 @@ void accept_all(RpcService* s) {
             return;
         }
         s->accept_failing = false;
+        if (s->opts.accept_peer != nullptr &&
+            !s->opts.accept_peer(s->opts.accept_ctx, reinterpret_cast<const sockaddr*>(&peer), peer_len)) {
+            char text[INET6_ADDRSTRLEN] = "?";
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+            if (peer.ss_family == AF_INET) inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            service_log(s, "connection from %s refused", text);
+            ::close(fd);
+            continue;
+        }
         if (s->conns.size() >= s->max_conns) {
             // At the limit: the newcomer learns it at once (its connection
             // ends) rather than waiting unanswered.

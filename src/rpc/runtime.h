@@ -117,6 +117,10 @@ bool rpc_client_get_timeout(RpcClient* client, RpcTimeout* timeout);
 // The client may be null.
 void rpc_free_result(RpcClient* client, RpcCoder xres, void* res);
 
+// The address of the peer the handle is connected to; false for a null
+// client or an unconnected one.
+bool rpc_client_peer(RpcClient* client, struct sockaddr_storage* peer, socklen_t* len);
+
 // Program and version the handle calls.
 uint32_t rpc_client_program(RpcClient* client);
 uint32_t rpc_client_version(RpcClient* client);
@@ -181,6 +185,10 @@ struct RpcServiceOptions {
     // failing accept); null: standard error.
     RpcServiceLog log = nullptr;
     void* log_ctx = nullptr;
+    // Optional: asked for each new connection before it is served; false
+    // closes it at once (and logs it). Runs on the serving thread.
+    bool (*accept_peer)(void* ctx, const struct sockaddr* peer, socklen_t peer_len) = nullptr;
+    void* accept_ctx = nullptr;
 };
 
 struct RpcService;

@@ -133,12 +133,22 @@ void log_connection(const DaServer* s, bool up) {
 
 // ---- closing -----------------------------------------------------------------
 
+CallbackHooks g_callback_hooks;
+
 }  // namespace
+
+void set_callback_hooks(const CallbackHooks& hooks) { g_callback_hooks = hooks; }
+const CallbackHooks& callback_hooks() { return g_callback_hooks; }
+
+void close_callback(DaServer* s) {
+    if (!s) return;
+    CallbackService* cb = s->callback.exchange(nullptr);
+    if (cb && g_callback_hooks.close) g_callback_hooks.close(cb);
+}
 
 void close_server(DaServer* s) {
     if (!s || !s->client) return;
-    // The callback service of a connection is closed here once connections open one.
-    s->callback = nullptr;
+    close_callback(s);
     drop_client(s);
     if (s->port != 0) {
         if (s->alias[0])
@@ -162,8 +172,8 @@ namespace {
 
 // A failed hand-shake: no client, state 0, the connection lines, `why`.
 int fail_connect(DaServer* s, int32_t why) {
+    close_callback(s);
     drop_client(s);
-    s->callback = nullptr;
     s->state.store(DA_STATE_NOT_CONNECTED, std::memory_order_release);
     log_connection(s, false);
     thread_last_error() = why;
@@ -284,7 +294,11 @@ int connect_current_server() {
         server_version(&old);
         if ((old & ~kVersionFlagBit) >= 6 || given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
     }
-    s->callback = nullptr;  // no callback service on this connection
+    // The connection's callback service (asynchronous answers, notices);
+    // without it every synchronous call still works.
+    close_callback(s);
+    if (g_callback_hooks.open) s->callback.store(g_callback_hooks.open(s));
+    if (given_up()) return fail_connect(s, DA_CONNECTION_FATAL);
 
     uint32_t version = 1;
     server_version(&version);

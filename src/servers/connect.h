@@ -25,6 +25,24 @@ void end_server(DaServer* s);
 // the elapsed milliseconds.
 int round_trip_probe(uint32_t* ms);
 
+// The callback service of a connection (asynchronous answers and server
+// notices) belongs to the history family, which sets these hooks; this
+// layer keeps only the pointer (DaServer::callback).
+struct CallbackHooks {
+    // Opens the service for the thread's current server (connected, checked,
+    // before the version exchange); null when it cannot (logged).
+    CallbackService* (*open)(DaServer* s) = nullptr;
+    // Closes a service (its listener ends with it).
+    void (*close)(CallbackService* cb) = nullptr;
+    // The library stops (last DaShutdown, unload): ends the family's threads
+    // and drops what its request table holds.
+    void (*library_stop)() = nullptr;
+};
+void set_callback_hooks(const CallbackHooks& hooks);
+const CallbackHooks& callback_hooks();
+// Closes the entry's callback service, if it has one.
+void close_callback(DaServer* s);
+
 // Starts the background connection thread if it does not run (no-op while stopping).
 void background_start();
 // Wakes and ends the background connection thread (library stop).

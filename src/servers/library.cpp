@@ -59,6 +59,8 @@ void stop_locked() {
         table_clear();
         thread_drop_search();
     }
+    // The asynchronous requests' threads end and their table is emptied.
+    if (callback_hooks().library_stop) callback_hooks().library_stop();
     shutdown_callbacks_discard();
     xml_config_release();
     library_set_initialised(false);
@@ -165,6 +167,7 @@ __attribute__((destructor)) void vq34_library_unload() {
         vq34::rpc_abort_waits(true);
         vq34::background_stop();
         vq34::rpc_abort_waits(false);
+        if (vq34::callback_hooks().library_stop) vq34::callback_hooks().library_stop();
     } catch (...) {
     }
 }

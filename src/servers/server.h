@@ -41,7 +41,7 @@ struct DaServer {
     char host[81] = {};
     char service[81] = {};
     int16_t port = 0;                 // 0 = not given
-    CallbackService* callback = nullptr;
+    std::atomic<CallbackService*> callback{nullptr};  // set and cleared by the connecting thread
     int16_t group = 0;
     uint16_t log_flags = kLogMessages | kLogErrors;
     int32_t call_timeout = 300;       // /T=

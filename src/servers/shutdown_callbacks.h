@@ -2,8 +2,8 @@
 // down (internal side of Velquor34RegisterShutdownCallback).
 //
 // Delivery.  A registration bound to no thread is called directly by the
-// thread that runs the registry (the connection's callback listener), with
-// exceptions caught and ignored.  Linux has no asynchronous procedure calls:
+// thread that runs the registry (the library's notifier thread, never the
+// connection's callback listener), with exceptions caught and ignored.  Linux has no asynchronous procedure calls:
 // a thread-bound registration is queued to its registering thread and runs
 // there the next time that thread enters the library's call frame (every
 // exported database call, DaClearError).  A registering thread that has ended

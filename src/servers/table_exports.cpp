@@ -612,9 +612,11 @@ VQ34_API int32_t DaGetServersSummary(DA_SERVER_SUMMARY** summaries, int16_t* cou
                     r.state = 2;
                 } else {
                     r.round_trip_ms = static_cast<int32_t>(ms);
-                    // The callback service's status (asynchronous requests) is
-                    // asked for here once that service exists; until then 0.
-                    r.callback_status = 0;
+                    // The callback service's status (asynchronous requests).
+                    if (DaServer* e = server_lookup(info->server_index)) {
+                        r.callback_status = e->callback.load() != nullptr ? 1 : 0;
+                        server_release(e);
+                    }
                 }
             }
             return filled < n;

@@ -477,6 +477,57 @@ struct Day {
     time_t to = from + 86400;
 };
 
+TEST_F(Vq34, HistoryAsyncShowsEachPointsAnswer) {
+    // The callback service registers with the port mapper. One this test
+    // starts is left running: stopping it could pull it from under another
+    // test program using it.
+    static auto* guard = new PortmapperGuard;
+    PortmapperGuard& pm = *guard;
+    if (!pm.ensure()) GTEST_SKIP() << "no port mapper (rpcbind) available";
+    Day d;
+    // Another test program's port mapper may go away just while vq34
+    // connects (its reads then fail with -1007): made sure of again.
+    auto async_run = [&](const std::vector<std::string>& args) {
+        ProgramResult r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pm.ensure();
+            r = on_server(args);
+            if (r.err.find("-1007") == std::string::npos) break;
+        }
+        return r;
+    };
+    ProgramResult r = async_run({"--csv", "--iso", "history", "--async", "TK101_LEVEL,TK102_LEVEL", "IP_VALUE",
+                                 "--from", iso(d.from), "--to", iso(d.to), "--page", "2000"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto rows = csv_rows(r.out);
+    ASSERT_EQ(rows.size(), 1u + 2 * 1441);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "time", "value", "status"}));
+    // Each answer comes whole, in the order the answers arrived, and equals the synchronous read.
+    for (size_t part = 0; part < 2; ++part) {
+        const std::string record = rows[1 + part * 1441][0];
+        ProgramResult sync = on_server({"--csv", "--iso", "history", record, "IP_VALUE", "--from", iso(d.from), "--to",
+                                        iso(d.to), "--page", "2000"});
+        ASSERT_EQ(sync.code, 0) << sync.err;
+        auto want = csv_rows(sync.out);
+        ASSERT_EQ(want.size(), 1442u);
+        for (size_t i = 0; i < 1441; ++i) {
+            const auto& got = rows[1 + part * 1441 + i];
+            ASSERT_EQ(got.size(), 4u);
+            EXPECT_EQ(got[0], record);
+            EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), want[1 + i]) << record << " " << i;
+        }
+    }
+    EXPECT_NE(rows[1][0], rows[1 + 1441][0]);
+    // Only raw values; an unknown record fails alone.
+    EXPECT_EQ(on_server({"history", "--async", "TK101_LEVEL", "IP_VALUE", "--from", iso(d.from), "--aggregate", "1h"})
+                  .code,
+              2);
+    ProgramResult unknown = async_run({"--csv", "history", "--async", "NOPE,TK101_LEVEL", "IP_VALUE", "--from",
+                                       iso(d.from), "--to", iso(d.to), "--page", "2000"});
+    EXPECT_EQ(unknown.code, 4);
+    EXPECT_EQ(csv_rows(unknown.out).size(), 1442u);
+}
+
 TEST_F(Vq34, HistoryRawReadPagesWithoutGapsOrRepeats) {
     Day d;
     // 1441 values (both ends included): one page, and pages of 500 and 7.

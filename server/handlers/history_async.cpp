@@ -393,14 +393,21 @@ void stop_async() {
     }
     int told = 0;
     for (auto& [key, cb] : all) {
-        {
-            // A client whose last call was cut short above is reached anew.
-            std::lock_guard<std::mutex> g(cb->m);
-            if (!cb->client) cb->client = rpc_client_create(cb->host.c_str(), 0, cb->program, cb->version, kNoticeTimeout);
+        // A client whose last call was cut short above, or whose connection
+        // turns out broken on the first try, is reached anew once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                std::lock_guard<std::mutex> g(cb->m);
+                if (!cb->client)
+                    cb->client = rpc_client_create(cb->host.c_str(), 0, cb->program, cb->version, kNoticeTimeout);
+            }
+            CbShutdownArgs a;
+            a.a = int32_t(getpid());
+            if (call_back(*cb, proto::CbShutdown::number, proto::CbShutdown::xargs(), &a, kNoticeTimeout)) {
+                ++told;
+                break;
+            }
         }
-        CbShutdownArgs a;
-        a.a = int32_t(getpid());
-        if (call_back(*cb, proto::CbShutdown::number, proto::CbShutdown::xargs(), &a, kNoticeTimeout)) ++told;
     }
     if (!all.empty()) log(LogLevel::Info, "shutdown notice sent to %d of %zu clients", told, all.size());
 }

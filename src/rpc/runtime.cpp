@@ -620,16 +620,11 @@ bool bind_listener(RpcService* s, char* err, size_t errlen) {
     return true;
 }
 
-bool portmapper_answers() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return portmap_lookup(a, PMAPPROG, PMAPVERS, 2000000) != 0;
-}
-
 // One set or unset call to the local port mapper (version 2 over TCP; the
 // library's own bounded client, and no per-call leak as in pmap_set).
-bool portmap_change(uint32_t proc, uint32_t prog, uint32_t vers, uint16_t port) {
+// *unreachable (when given) is set when the mapper gave no answer at all.
+bool portmap_change(uint32_t proc, uint32_t prog, uint32_t vers, uint16_t port, bool* unreachable = nullptr) {
+    if (unreachable) *unreachable = true;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -647,6 +642,7 @@ bool portmap_change(uint32_t proc, uint32_t prog, uint32_t vers, uint16_t port) 
     int st = rpc_call(pm, proc, reinterpret_cast<RpcCoder>(xdr_pmap), &parms, reinterpret_cast<RpcCoder>(xdr_bool),
                       &done, RpcTimeout{5, 0});
     rpc_client_destroy(pm);
+    if (unreachable) *unreachable = st != kRpcSuccess;
     return st == kRpcSuccess && done;
 }
 
@@ -654,9 +650,9 @@ void unset_versions(uint32_t prog, uint32_t vmin, uint32_t vlast) {
     for (uint32_t v = vmin; v <= vlast; ++v) portmap_change(PMAPPROC_UNSET, prog, v, 0);
 }
 
-bool register_versions(uint32_t prog, const RpcServiceOptions& o, uint16_t port) {
+bool register_versions(uint32_t prog, const RpcServiceOptions& o, uint16_t port, bool* unreachable = nullptr) {
     for (uint32_t v = o.version_min; v <= o.version_max; ++v) {
-        if (!portmap_change(PMAPPROC_SET, prog, v, port)) {
+        if (!portmap_change(PMAPPROC_SET, prog, v, port, unreachable)) {
             if (v > o.version_min) unset_versions(prog, o.version_min, v - 1);
             return false;
         }
@@ -677,18 +673,23 @@ bool register_service(RpcService* s, char* err, size_t errlen) {
         return true;
     }
     // A transient number: rpcbind refuses a number that is taken, so try
-    // numbers from a pid-derived start until one is accepted.
+    // numbers from a pid-derived start until one is accepted. A mapper that
+    // does not answer ends the search at once, and the whole search ends
+    // after kSearchTime, however slowly the mapper answers.
     constexpr uint32_t kBase = 0x40000000u, kSpan = 0x20000000u;
     constexpr int kAttempts = 256;
+    constexpr auto kSearchTime = std::chrono::seconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + kSearchTime;
     uint32_t start = (uint32_t(getpid()) * 7919u) % kSpan;
-    for (int i = 0; i < kAttempts; ++i) {
+    for (int i = 0; i < kAttempts && std::chrono::steady_clock::now() < give_up; ++i) {
         uint32_t prog = kBase + (start + uint32_t(i)) % kSpan;
-        if (register_versions(prog, o, s->port)) {
+        bool unreachable = false;
+        if (register_versions(prog, o, s->port, &unreachable)) {
             s->program = prog;
             s->registered = true;
             return true;
         }
-        if (i == 0 && !portmapper_answers()) break;
+        if (unreachable) break;
     }
     if (err) std::snprintf(err, errlen, "no transient program number could be registered");
     return false;

@@ -12,14 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "../data/data_fixture.h"
+#include "async_fixture.h"
 #include "history/async.h"
 #include "servers/connect.h"
 #include "servers/server.h"
 
 namespace {
 
-using vq34test::DataTest;
+using vq34test::g_portmapper;
+using vq34test::make_sure_callback;
 using Clock = std::chrono::steady_clock;
 
 const char* kDb = R"(
@@ -42,50 +43,7 @@ void on_done(int32_t id, int32_t count, ERRBLOCK* eb) {
     g_seen.insert(id);
 }
 
-vq34test::PortmapperGuard* g_portmapper = nullptr;
-
-// Whether server `index`'s connection has its callback service.
-bool has_callback(int16_t index) {
-    DA_SERVER_SUMMARY* sums = nullptr;
-    int16_t count = 0;
-    bool yes = false;
-    if (DaGetServersSummary(&sums, &count) == 1)
-        for (int16_t i = 0; i < count; ++i) yes = yes || (sums[i].server_index == index && sums[i].callback_status == 1);
-    DaFree(sums);
-    return yes;
-}
-
-// Another test program's port mapper may have gone away just while the
-// connection registered its callback service: then the port mapper is made
-// sure of again and the connection opened anew.
-void make_sure_callback(vq34test::PortmapperGuard* pm, int16_t index) {
-    for (int attempt = 0; attempt < 3 && !has_callback(index); ++attempt) {
-        pm->ensure();
-        if (vq34::DaServer* s = vq34::server_lookup(index)) {
-            vq34::close_server(s);
-            vq34::server_release(s);
-        }
-        int16_t status = 0;
-        DaReconnectServer(index, &status);
-    }
-}
-
-class AsyncThreads : public DataTest {
-protected:
-    static void SetUpTestSuite() {
-        g_portmapper = new vq34test::PortmapperGuard;
-        if (!g_portmapper->ensure()) {
-            delete g_portmapper;
-            g_portmapper = nullptr;
-        }
-    }
-    // A port mapper this program started is left running when it ends:
-    // stopping it could pull it from under another test program using it.
-    void SetUp() override {
-        if (!g_portmapper) GTEST_SKIP() << "no port mapper (rpcbind) available";
-        DataTest::SetUp();
-    }
-};
+class AsyncThreads : public vq34test::AsyncTest {};
 
 TEST_F(AsyncThreads, EightThreadsTwoServers) {
     int16_t index[2] = {start(12, kDb, {"--async-delay", "5"}), start(12, kDb)};

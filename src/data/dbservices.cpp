@@ -51,6 +51,31 @@ bool server_enter(int16_t index, ERRBLOCK* eb) {
     return false;
 }
 
+// The default server of the calls whose result is the acquire result: on
+// failure `eb` (when given) gets -1001 with the default index. The acquire
+// result.
+int default_acquire(ERRBLOCK* eb) {
+    int32_t probe = 0;
+    const int16_t def = GET_DEFAULT_NODE();
+    const int res = DaAcquireServer(&probe);
+    if (res != kAcquireGo) {
+        if (eb) {
+            eb->code = DA_INVALID_SERVER_INDEX;
+            eb->arg1 = def;
+        }
+        return res;
+    }
+    thread_call_outcome().index = def;
+    DaClearError();
+    return res;
+}
+
+// A call given no error block: the last error and the result say so.
+int32_t without_eb() {
+    thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
+    return DA_ARGUMENT_OUT_OF_RANGE;
+}
+
 // One call of P answered with ERRBLOCK? on the server `index` (0: default).
 template <class P>
 void eb_on_server(int16_t index, const typename P::Args& a, ERRBLOCK* eb) {
@@ -460,12 +485,8 @@ VQ34_API int32_t TASKKILL(int16_t mode, int32_t value) {
 
 VQ34_API int32_t ALLSTOP(int32_t value) {
     try {
-        int32_t probe = 0;
-        const int16_t def = GET_DEFAULT_NODE();
-        const int res = DaAcquireServer(&probe);
+        const int res = default_acquire(nullptr);
         if (res != kAcquireGo) return res;
-        thread_call_outcome().index = def;
-        DaClearError();
         DbCountArgs a;
         a.count = value;
         DbLongResult r;
@@ -539,21 +560,10 @@ VQ34_API void GETDBVERSION(int32_t* major, int32_t* minor, int32_t* third, char*
 VQ34_API int32_t GetReposDefaults(int16_t value, int32_t cap1, char* buf1, int32_t cap2, char* buf2, int32_t cap3,
                                   char* buf3, int32_t* out, ERRBLOCK* eb) {
     return data::guard_status(eb, [&]() -> int32_t {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return DA_ARGUMENT_OUT_OF_RANGE;
-        }
+        if (!eb) return without_eb();
         eb->code = 0;
-        int32_t probe = 0;
-        const int16_t def = GET_DEFAULT_NODE();
-        const int res = DaAcquireServer(&probe);
-        if (res != kAcquireGo) {
-            eb->code = DA_INVALID_SERVER_INDEX;
-            eb->arg1 = def;
-            return res;
-        }
-        thread_call_outcome().index = def;
-        DaClearError();
+        const int res = default_acquire(eb);
+        if (res != kAcquireGo) return res;
         GetReposArgs a;
         a.value = value;
         char* bufs[3] = {buf1, buf2, buf3};
@@ -579,10 +589,7 @@ VQ34_API int32_t GetReposDefaults(int16_t value, int32_t cap1, char* buf1, int32
 VQ34_API int32_t SetReposDefaults(int32_t len1, const char* text1, int32_t len2, const char* text2, int32_t len3,
                                   const char* text3, ERRBLOCK* eb) {
     return data::guard_status(eb, [&]() -> int32_t {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return DA_ARGUMENT_OUT_OF_RANGE;
-        }
+        if (!eb) return without_eb();
         eb->code = 0;
         const int32_t lens[3] = {len1, len2, len3};
         const char* texts[3] = {text1, text2, text3};
@@ -596,16 +603,8 @@ VQ34_API int32_t SetReposDefaults(int32_t len1, const char* text1, int32_t len2,
             a.text[k].ptr = const_cast<char*>(texts[k]);
             a.text[k].count = u_int(lens[k]);
         }
-        int32_t probe = 0;
-        const int16_t def = GET_DEFAULT_NODE();
-        const int res = DaAcquireServer(&probe);
-        if (res != kAcquireGo) {
-            eb->code = DA_INVALID_SERVER_INDEX;
-            eb->arg1 = def;
-            return res;
-        }
-        thread_call_outcome().index = def;
-        DaClearError();
+        const int res = default_acquire(eb);
+        if (res != kAcquireGo) return res;
         DbEbResult r;
         if (data::call<proto::SetReposDefaults>(a, r)) {
             data::copy_eb(r.eb, eb);
@@ -617,20 +616,9 @@ VQ34_API int32_t SetReposDefaults(int32_t len1, const char* text1, int32_t len2,
 
 VQ34_API int32_t IsVQ34InFailoverCluster(int32_t* value, ERRBLOCK* eb) {
     return data::guard_status(eb, [&]() -> int32_t {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return DA_ARGUMENT_OUT_OF_RANGE;
-        }
+        if (!eb) return without_eb();
         eb->code = 0;
-        int32_t probe = 0;
-        const int16_t def = GET_DEFAULT_NODE();
-        if (DaAcquireServer(&probe) != kAcquireGo) {
-            eb->code = DA_INVALID_SERVER_INDEX;
-            eb->arg1 = def;
-            return DA_INVALID_SERVER_INDEX;
-        }
-        thread_call_outcome().index = def;
-        DaClearError();
+        if (default_acquire(eb) != kAcquireGo) return DA_INVALID_SERVER_INDEX;
         LeadArgs a;
         FailoverResult r;
         if (data::call<proto::IsVQ34InFailoverCluster>(a, r)) {

@@ -266,10 +266,18 @@ std::string name_of(const wire::Bytes& b) {
     return n;
 }
 
+const char* refusal(int16_t st) {
+    switch (st) {
+    case store::kBadPath: return "outside the data directory";
+    case store::kNoDataDir: return "no data directory";
+    default: return std::strerror(errno);
+    }
+}
+
 // DIR/<folder>/<name> for a plain name, the folder made when missing (not
 // through a symbolic link). kBadPath for another name, a folder or a file
 // that is a link or not what it should be; kNoDataDir without --data.
-int16_t place_of(const char* folder, const std::string& name, std::string* path, bool* exists) {
+int16_t find_place(const char* folder, const std::string& name, std::string* path, bool* exists) {
     const std::string& dir = data_directory();
     if (dir.empty()) return store::kNoDataDir;
     if (!plain_name(name)) return store::kBadPath;
@@ -286,12 +294,11 @@ int16_t place_of(const char* folder, const std::string& name, std::string* path,
     return store::kOk;
 }
 
-const char* refusal(int16_t st) {
-    switch (st) {
-    case store::kBadPath: return "outside the data directory";
-    case store::kNoDataDir: return "no data directory";
-    default: return std::strerror(errno);
-    }
+// find_place for a snapshot or dump (`what`); a refusal is logged.
+int16_t place_of(const char* folder, const char* what, const std::string& name, std::string* path, bool* exists) {
+    const int16_t st = find_place(folder, name, path, exists);
+    if (st) log(LogLevel::Warning, "%s %s refused: %s", what, name.c_str(), refusal(st));
+    return st;
 }
 
 // Copies one database into another with SQLite's backup (all pages).
@@ -344,11 +351,7 @@ int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : int32_t(v); }
 ERRBLOCK save_snapshot(const std::string& name, int32_t* records, int32_t* values) {
     std::string path;
     bool exists = false;
-    int16_t st = place_of("snapshots", name, &path, &exists);
-    if (st) {
-        log(LogLevel::Warning, "snapshot %s refused: %s", name.c_str(), refusal(st));
-        return eb_of(st);
-    }
+    if (int16_t st = place_of("snapshots", "snapshot", name, &path, &exists)) return eb_of(st);
     state();
     const std::string tmp = data_directory() + "/snapshots/.save-" + name;
     ::unlink(tmp.c_str());
@@ -389,11 +392,7 @@ ERRBLOCK save_snapshot(const std::string& name, int32_t* records, int32_t* value
 ERRBLOCK restore_snapshot(const std::string& name, int32_t* records, int32_t* values) {
     std::string path;
     bool exists = false;
-    int16_t st = place_of("snapshots", name, &path, &exists);
-    if (st) {
-        log(LogLevel::Warning, "snapshot %s refused: %s", name.c_str(), refusal(st));
-        return eb_of(st);
-    }
+    if (int16_t st = place_of("snapshots", "snapshot", name, &path, &exists)) return eb_of(st);
     if (!exists) return eb_of(store::kNoSnapshot);
     State& s = state();
     std::string err;
@@ -456,11 +455,7 @@ ERRBLOCK restore_snapshot(const std::string& name, int32_t* records, int32_t* va
 ERRBLOCK dump(const std::string& name, int32_t* records, int32_t* bytes) {
     std::string path;
     bool exists = false;
-    int16_t st = place_of("dumps", name, &path, &exists);
-    if (st) {
-        log(LogLevel::Warning, "dump %s refused: %s", name.c_str(), refusal(st));
-        return eb_of(st);
-    }
+    if (int16_t st = place_of("dumps", "dump", name, &path, &exists)) return eb_of(st);
     std::vector<int32_t> ids;
     const int32_t max = db().max_record_id();
     for (int32_t id = 2; id <= max; ++id)

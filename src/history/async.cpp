@@ -454,41 +454,9 @@ bool query_ok(const Q& q) {
     if constexpr (std::is_same_v<Q, HisAggrQuery>) {
         return q.nrecords >= 0;
     } else {
-        if (q.nfields < 0 || q.limit < 0) return false;
-        return q.nfields == 0 || (q.ftags && q.dtypes && types_valid(q.dtypes, q.nfields));
+        return fields_shape_ok(q);
     }
 }
-
-// The queries' server (-1003 for two), as the synchronous reads find it.
-template <class Q>
-bool queries_server(int32_t n, const Q* q, int16_t* index, ERRBLOCK* eb) {
-    int first = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int idx = q[i].recid > 0 ? DaGetServerIndex(q[i].recid) : 0;
-        if (idx == 0) continue;
-        if (first == 0) {
-            first = idx;
-        } else if (idx != first) {
-            set_mismatch(eb, int16_t(first), int16_t(idx));
-            return false;
-        }
-    }
-    *index = first ? int16_t(first) : GET_DEFAULT_NODE();
-    return true;
-}
-
-// The record ids of the caller's queries, given back as they came.
-template <class Q>
-struct RecidsBack {
-    Q* q;
-    std::vector<int32_t> ids;
-    RecidsBack(Q* queries, int32_t n) : q(queries), ids(size_t(n)) {
-        for (int32_t i = 0; i < n; ++i) ids[size_t(i)] = q[i].recid;
-    }
-    ~RecidsBack() {
-        for (size_t i = 0; i < ids.size(); ++i) q[i].recid = ids[i];
-    }
-};
 
 template <class Q>
 bool too_old(const Q& q, uint32_t version) {
@@ -516,7 +484,7 @@ void request(int32_t* id_out, uint32_t word, int32_t timeout, int32_t n, Q* quer
         }
     }
     int16_t index = 0;
-    if (!queries_server(n, queries, &index, eb)) return;
+    if (!entries_server(n, queries, &index, eb)) return;
     RecidsBack<Q> back(queries, n);
     for (int32_t i = 0; i < n; ++i)
         if (queries[i].recid > 0) queries[i].recid = DaGetRecordId(queries[i].recid);

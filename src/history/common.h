@@ -84,4 +84,47 @@ inline void after_read(void* const* bufs, const int16_t* types, int nfields, lon
     }
 }
 
+// The server of a list of entries (or queries) by their record ids: an
+// entry whose record carries no server index fits any; the first index found
+// is the call's; another one stops the call (-1003). With no index at all,
+// the default server.
+template <class E>
+bool entries_server(int32_t n, const E* entries, int16_t* index, ERRBLOCK* eb) {
+    int first = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t id = entries[i].recid;
+        const int idx = id > 0 ? DaGetServerIndex(id) : 0;
+        if (idx == 0) continue;
+        if (first == 0) {
+            first = idx;
+        } else if (idx != first) {
+            set_mismatch(eb, int16_t(first), int16_t(idx));
+            return false;
+        }
+    }
+    *index = first ? int16_t(first) : GET_DEFAULT_NODE();
+    return true;
+}
+
+// The record ids of the caller's entries, given back as they came on every path.
+template <class E>
+struct RecidsBack {
+    E* entries;
+    std::vector<int32_t> ids;
+    RecidsBack(E* e, int32_t n) : entries(e), ids(size_t(n)) {
+        for (int32_t i = 0; i < n; ++i) ids[size_t(i)] = e[i].recid;
+    }
+    ~RecidsBack() {
+        for (size_t i = 0; i < ids.size(); ++i) entries[i].recid = ids[i];
+    }
+};
+
+// The shape of a data or interpolation entry: counts >= 0, tags and valid
+// types for its fields.
+template <class E>
+bool fields_shape_ok(const E& e) {
+    if (e.nfields < 0 || e.limit < 0) return false;
+    return e.nfields == 0 || (e.ftags && e.dtypes && types_valid(e.dtypes, e.nfields));
+}
+
 }  // namespace vq34::history

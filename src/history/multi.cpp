@@ -16,27 +16,6 @@ using namespace history;
 
 // ---- entries and their server ------------------------------------------------------
 
-// The call's server: an entry whose record carries no server index fits any;
-// the first index found is the call's; another one stops the call (-1003).
-// With no index at all, the default server.
-template <class E>
-bool entries_server(int32_t n, const E* entries, int16_t* index, ERRBLOCK* eb) {
-    int first = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t id = entries[i].recid;
-        const int idx = id > 0 ? DaGetServerIndex(id) : 0;
-        if (idx == 0) continue;
-        if (first == 0) {
-            first = idx;
-        } else if (idx != first) {
-            set_mismatch(eb, int16_t(first), int16_t(idx));
-            return false;
-        }
-    }
-    *index = first ? int16_t(first) : GET_DEFAULT_NODE();
-    return true;
-}
-
 // The frame on the call's server: -1001 / -1002 with its index, else the
 // preset -71 again and the server's version.
 bool enter_server(int16_t index, ERRBLOCK* eb, uint32_t* version) {
@@ -50,13 +29,6 @@ bool enter_server(int16_t index, ERRBLOCK* eb, uint32_t* version) {
 template <class E>
 constexpr bool kValueEntry = std::is_same_v<E, HisDataRequest> || std::is_same_v<E, HisInterpRequest>;
 
-// The shape of a data or interpolation entry: counts >= 0, tags and valid
-// types for its fields.
-template <class E>
-bool entry_shape_ok(const E& e) {
-    if (e.nfields < 0 || e.limit < 0) return false;
-    return e.nfields == 0 || (e.ftags && e.dtypes && types_valid(e.dtypes, e.nfields));
-}
 
 // The caller gave the entry's result storage: the three lists and every value buffer.
 template <class E>
@@ -202,7 +174,7 @@ void value_entries_read(int32_t n, E* entries, int32_t* out_word, ERRBLOCK* eb) 
         return;
     }
     for (int32_t i = 0; i < n; ++i) {
-        if (!entry_shape_ok(entries[i])) {
+        if (!fields_shape_ok(entries[i])) {
             eb->code = kBadArgument;
             return;
         }
@@ -311,18 +283,6 @@ int aggr_storage(HisAggregRequest& e) {
     return 1;
 }
 
-// The record ids of the caller's entries, given back as they came on every path.
-template <class E>
-struct RecidsBack {
-    E* entries;
-    std::vector<int32_t> ids;
-    RecidsBack(E* e, int32_t n) : entries(e), ids(size_t(n)) {
-        for (int32_t i = 0; i < n; ++i) ids[size_t(i)] = e[i].recid;
-    }
-    ~RecidsBack() {
-        for (size_t i = 0; i < ids.size(); ++i) entries[i].recid = ids[i];
-    }
-};
 
 template <class E, class P>
 void aggr_entries_read(int32_t n, E* entries, int32_t* out_word, ERRBLOCK* eb) {

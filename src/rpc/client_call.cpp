@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "rpc/runtime.h"
 
@@ -22,7 +23,8 @@ constexpr size_t kCallHeader = 40;          // xid .. verifier of an AUTH_NONE c
 constexpr size_t kArgsOffset = kRecordMark + kCallHeader;
 constexpr size_t kInitialOut = 8 * 1024;
 constexpr size_t kRawSize = 64 * 1024;      // one receive usually takes a whole small reply
-constexpr size_t kKeepLimit = 1024 * 1024;  // larger areas are given back after the call
+constexpr size_t kRawBulk = 256 * 1024;     // the receive area once large fragments arrive (kept)
+constexpr size_t kKeepLimit = 1024 * 1024;  // larger request areas are given back after the call
 constexpr uint32_t kLastFragment = 0x80000000u;
 constexpr uint32_t kMaxFragment = 0x7fffffffu;
 
@@ -131,84 +133,174 @@ ssize_t receive(CallStream* s, char* buf, size_t len, CallOutcome* why) {
     }
 }
 
-// Reads the next whole record. On success *data/*len give its payload
-// (valid until the next receive on the stream).
-CallOutcome next_record(CallStream* s, const char** data, size_t* len) {
-    CallOutcome why;
-    for (;;) {
-        size_t avail = s->raw_end - s->raw_start;
-        if (!s->in_frag) {
-            if (avail < kRecordMark) {
-                if (avail == 0) {
-                    s->raw_start = s->raw_end = 0;
-                } else if (s->raw_start > 0) {
-                    std::memmove(s->raw.data, s->raw.data + s->raw_start, avail);
-                    s->raw_start = 0;
-                    s->raw_end = avail;
-                }
-                ssize_t n = receive(s, s->raw.data + s->raw_end, s->raw.cap - s->raw_end, &why);
-                if (n < 0) return why;
-                s->raw_end += size_t(n);
-                continue;
-            }
-            uint32_t mark = get_word(s->raw.data + s->raw_start);
-            s->raw_start += kRecordMark;
-            avail -= kRecordMark;
-            s->last_frag = (mark & kLastFragment) != 0;
-            s->frag_left = mark & kMaxFragment;
-            s->in_frag = true;
-            if (s->rec_len > s->reply_cap || s->frag_left > s->reply_cap - s->rec_len) {
-                return fail(kRpcCantDecode, 0, true);  // more than the call may receive
-            }
-            if (s->last_frag && s->rec_len == 0 && avail >= s->frag_left) {
-                // The usual case: a one-fragment record that arrived whole.
-                *data = s->raw.data + s->raw_start;
-                *len = s->frag_left;
-                s->raw_start += s->frag_left;
-                s->frag_left = 0;
-                s->in_frag = false;
-                return CallOutcome{};
-            }
+// ---- the reply reader ---------------------------------------------------------------
+// An XDR decode stream over the socket: the reply record is read fragment by
+// fragment as it arrives and decoded on the way, so large results go
+// straight into their destination while the rest is still being sent, and a
+// reply is never gathered whole. Its first failure sticks: every later
+// operation fails at once (no second wait on a dead or silent peer).
+struct ReplyReader {
+    CallStream* s = nullptr;
+    CallOutcome failure;
+    bool failed = false;
+    bool started = false;     // a byte of the record was consumed: a failure leaves the stream out of step
+    char pushed[4] = {};      // the xid, given back after the record was matched to the call
+    u_int pushed_len = 0;
+};
+
+ReplyReader* reader_of(XDR* x) { return static_cast<ReplyReader*>(x->x_private); }
+
+bool reader_fail(ReplyReader* r, CallOutcome why) {
+    if (r->started) why.broken = true;
+    r->failure = why;
+    r->failed = true;
+    return false;
+}
+
+// At least `want` (<= raw.cap) unread bytes in `raw`, receiving as needed.
+bool reader_fill(ReplyReader* r, size_t want) {
+    CallStream* s = r->s;
+    size_t avail = s->raw_end - s->raw_start;
+    if (avail >= want) return true;
+    if (avail == 0) {
+        s->raw_start = s->raw_end = 0;
+    } else if (s->raw.cap - s->raw_start < want) {
+        std::memmove(s->raw.data, s->raw.data + s->raw_start, avail);
+        s->raw_start = 0;
+        s->raw_end = avail;
+    }
+    while (s->raw_end - s->raw_start < want) {
+        CallOutcome why;
+        ssize_t n = receive(s, s->raw.data + s->raw_end, s->raw.cap - s->raw_end, &why);
+        if (n < 0) return reader_fail(r, why);
+        s->raw_end += size_t(n);
+    }
+    return true;
+}
+
+// Opens the record's next fragment. False at the record's end (nothing
+// failed: a decode that reads past the end fails on its own) or on failure.
+bool reader_next_fragment(ReplyReader* r) {
+    CallStream* s = r->s;
+    if (r->failed || s->last_frag) return false;
+    if (!reader_fill(r, kRecordMark)) return false;
+    uint32_t mark = get_word(s->raw.data + s->raw_start);
+    s->raw_start += kRecordMark;
+    r->started = true;
+    s->last_frag = (mark & kLastFragment) != 0;
+    s->frag_left = mark & kMaxFragment;
+    if (s->rec_len > s->reply_cap || s->frag_left > s->reply_cap - s->rec_len) {
+        return reader_fail(r, fail(kRpcCantDecode, 0, true));  // more than the call may receive
+    }
+    s->rec_len += s->frag_left;
+    if (s->frag_left >= kRawBulk && s->raw.cap < kRawBulk) {
+        // Bulk on its way: fewer, larger receives. Where memory is short the
+        // smaller area does as well.
+        if (s->raw_start > 0) {
+            std::memmove(s->raw.data, s->raw.data + s->raw_start, s->raw_end - s->raw_start);
+            s->raw_end -= s->raw_start;
+            s->raw_start = 0;
         }
-        // Gather the fragment's payload into the record area.
-        size_t take = std::min<size_t>(s->frag_left, avail);
-        if (take > 0) {
-            if (!s->rec.reserve(s->rec_len + take, s->rec_len, s->reply_cap)) {
-                return fail(kRpcSystemError, ENOMEM, true);
-            }
-            std::memcpy(s->rec.data + s->rec_len, s->raw.data + s->raw_start, take);
+        (void)s->raw.reserve(kRawBulk, s->raw_end);
+    }
+    return true;
+}
+
+bool reader_begin(ReplyReader* r) {
+    CallStream* s = r->s;
+    s->last_frag = false;
+    s->frag_left = 0;
+    s->rec_len = 0;
+    return reader_next_fragment(r);
+}
+
+bool_t reader_getbytes(XDR* x, char* addr, u_int len) {
+    ReplyReader* r = reader_of(x);
+    CallStream* s = r->s;
+    if (r->failed) return FALSE;
+    if (r->pushed_len > 0) {
+        u_int take = std::min(len, r->pushed_len);
+        std::memcpy(addr, r->pushed + (4 - r->pushed_len), take);
+        r->pushed_len -= take;
+        addr += take;
+        len -= take;
+    }
+    while (len > 0) {
+        if (s->frag_left == 0) {
+            if (!reader_next_fragment(r)) return FALSE;
+            continue;
+        }
+        if (s->raw_end == s->raw_start && !reader_fill(r, 1)) return FALSE;
+        size_t take = std::min<size_t>({len, s->frag_left, s->raw_end - s->raw_start});
+        std::memcpy(addr, s->raw.data + s->raw_start, take);
+        s->raw_start += take;
+        s->frag_left -= uint32_t(take);
+        addr += take;
+        len -= u_int(take);
+    }
+    return TRUE;
+}
+
+bool_t reader_getlong(XDR* x, long* lp) {
+    char b[4];
+    if (!reader_getbytes(x, b, 4)) return FALSE;
+    *lp = long(get_word(b));  // as libtirpc's memory streams give it
+    return TRUE;
+}
+
+// Whole runs inside one fragment come straight from the receive area (the
+// bulk coders' fast path); a run across a fragment boundary takes the slow
+// path.
+int32_t* reader_inline(XDR* x, u_int len) {
+    ReplyReader* r = reader_of(x);
+    CallStream* s = r->s;
+    if (r->failed || r->pushed_len > 0) return nullptr;
+    while (s->frag_left == 0 && !s->last_frag)
+        if (!reader_next_fragment(r)) return nullptr;
+    if (len > s->frag_left || len > s->raw.cap || !reader_fill(r, len)) return nullptr;
+    char* p = s->raw.data + s->raw_start;
+    s->raw_start += len;
+    s->frag_left -= len;
+    return reinterpret_cast<int32_t*>(p);
+}
+
+u_int reader_getpos(XDR* x) {
+    ReplyReader* r = reader_of(x);
+    return u_int(r->s->rec_len - r->s->frag_left - r->pushed_len);
+}
+
+bool_t reader_putlong(XDR*, const long*) { return FALSE; }
+bool_t reader_putbytes(XDR*, const char*, u_int) { return FALSE; }
+bool_t reader_setpos(XDR*, u_int) { return FALSE; }
+void reader_destroy(XDR*) {}
+bool_t reader_control(XDR*, int, void*) { return FALSE; }
+
+using XdrOps = std::remove_const_t<std::remove_pointer_t<decltype(XDR::x_ops)>>;
+const XdrOps kReaderOps = {reader_getlong, reader_putlong,  reader_getbytes, reader_putbytes, reader_getpos,
+                                   reader_setpos,  reader_inline,   reader_destroy,  reader_control};
+
+void reader_xdr(XDR* x, ReplyReader* r) {
+    std::memset(x, 0, sizeof *x);
+    x->x_op = XDR_DECODE;
+    x->x_ops = &kReaderOps;
+    x->x_private = r;
+}
+
+// Reads and drops what is left of the record (a stale reply, or the part of
+// a reply its decoder did not take), within the reply cap and the deadline.
+bool reader_skip(ReplyReader* r) {
+    CallStream* s = r->s;
+    r->pushed_len = 0;
+    for (;;) {
+        if (r->failed) return false;
+        while (s->frag_left > 0) {
+            if (s->raw_end == s->raw_start && !reader_fill(r, 1)) return false;
+            size_t take = std::min<size_t>(s->frag_left, s->raw_end - s->raw_start);
             s->raw_start += take;
-            s->rec_len += take;
             s->frag_left -= uint32_t(take);
         }
-        if (s->frag_left == 0) {
-            s->in_frag = false;
-            if (s->last_frag) {
-                *data = s->rec.data;
-                *len = s->rec_len;
-                s->rec_len = 0;
-                return CallOutcome{};
-            }
-            continue;
-        }
-        // More payload to come and nothing buffered: a large fragment is
-        // read straight into the record area (growing with what arrives).
-        s->raw_start = s->raw_end = 0;
-        if (s->frag_left >= s->raw.cap / 2) {
-            size_t want = std::min<size_t>(s->frag_left, std::max<size_t>(s->rec.cap, kRawSize));
-            if (s->rec.cap - s->rec_len < want && !s->rec.reserve(s->rec_len + want, s->rec_len, s->reply_cap)) {
-                return fail(kRpcSystemError, ENOMEM, true);
-            }
-            size_t room = std::min<size_t>(s->frag_left, s->rec.cap - s->rec_len);
-            ssize_t n = receive(s, s->rec.data + s->rec_len, room, &why);
-            if (n < 0) return why;
-            s->rec_len += size_t(n);
-            s->frag_left -= uint32_t(n);
-            continue;
-        }
-        ssize_t n = receive(s, s->raw.data, s->raw.cap, &why);
-        if (n < 0) return why;
-        s->raw_end = size_t(n);
+        if (s->last_frag) return true;
+        if (!reader_next_fragment(r)) return false;
     }
 }
 
@@ -297,37 +389,60 @@ CallOutcome call_stream_call(CallStream* s, uint32_t proc, xdrproc_t xargs, cons
     if (send_only) return fail(kRpcTimedOut);
 
     for (;;) {
-        const char* data = nullptr;
-        size_t n = 0;
-        o = next_record(s, &data, &n);
-        if (o.status != kRpcSuccess) break;
-        if (n < 4 || get_word(data) != xid) continue;  // a stale reply (or noise): skip it
-
+        ReplyReader r;
+        r.s = s;
+        if (!reader_begin(&r)) {
+            o = r.failure;
+            break;
+        }
         XDR x;
-        xdrmem_create(&x, const_cast<char*>(data), u_int(n), XDR_DECODE);
+        reader_xdr(&x, &r);
+        // The xid first: a stale reply (or noise) is dropped whole.
+        char head[4];
+        if (!reader_getbytes(&x, head, 4)) {
+            if (r.failed) {
+                o = r.failure;
+                break;
+            }
+            continue;  // a record too short to be a reply
+        }
+        if (get_word(head) != xid) {
+            if (!reader_skip(&r)) {
+                o = r.failure;
+                break;
+            }
+            continue;
+        }
+        std::memcpy(r.pushed, head, 4);
+        r.pushed_len = 4;
+
         rpc_msg reply;
         std::memset(&reply, 0, sizeof reply);
         reply.acpted_rply.ar_results.where = nullptr;
         reply.acpted_rply.ar_results.proc = reinterpret_cast<xdrproc_t>(&skip_results);
         if (!xdr_replymsg(&x, &reply)) {
-            o = fail(kRpcCantDecode);
-            break;
+            o = r.failed ? r.failure : fail(kRpcCantDecode);
+        } else {
+            o = CallOutcome{};
+            o.status = reply_status(reply);
+            if (o.status == kRpcSuccess && xres != nullptr && !(*xres)(&x, res)) {
+                o = r.failed ? r.failure : fail(kRpcCantDecode);
+            }
+            if (reply.rm_reply.rp_stat == MSG_ACCEPTED && reply.acpted_rply.ar_verf.oa_base != nullptr) {
+                xdr_free(reinterpret_cast<xdrproc_t>(xdr_opaque_auth),
+                         reinterpret_cast<char*>(&reply.acpted_rply.ar_verf));
+            }
         }
-        o.status = reply_status(reply);
-        if (o.status == kRpcSuccess && xres != nullptr && !(*xres)(&x, res)) o.status = kRpcCantDecode;
-        if (reply.rm_reply.rp_stat == MSG_ACCEPTED && reply.acpted_rply.ar_verf.oa_base != nullptr) {
-            xdr_free(reinterpret_cast<xdrproc_t>(xdr_opaque_auth), reinterpret_cast<char*>(&reply.acpted_rply.ar_verf));
-        }
+        // What the decoders left of the record goes, so that the stream stays
+        // in step for the next call.
+        if (!r.failed && !reader_skip(&r)) o = r.failure;
         break;
     }
     if (o.broken) {
-        // The stream carries no further call: what it gathered goes now.
-        s->rec_len = 0;
-        s->in_frag = false;
+        // The stream carries no further call: what it buffered goes now.
         s->raw_start = s->raw_end = 0;
-        s->rec.trim(0);
+        s->frag_left = 0;
     }
-    if (s->rec_len == 0) s->rec.trim(kKeepLimit);  // never under a record still arriving
     return o;
 }
 

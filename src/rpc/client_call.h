@@ -1,6 +1,7 @@
 // The client side of one ONC RPC connection over its own TCP socket: call
-// messages encoded into a reusable buffer and sent whole, replies read as
-// record-marked fragments into reusable buffers and matched by xid. libtirpc
+// messages encoded into a reusable buffer and sent whole, replies matched by
+// xid and decoded while their record-marked fragments arrive, through one
+// reusable receive area. libtirpc
 // serves only for XDR. Used by the runtime layer (runtime.cpp); not thread
 // safe on its own (the runtime serialises the calls of one handle).
 #pragma once
@@ -47,13 +48,13 @@ struct CallStream {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 
     CallBuffer out;   // record mark, call header and arguments of one call
-    CallBuffer raw;   // bytes received and not yet parsed: [raw_start, raw_end)
+    CallBuffer raw;   // bytes received and not yet decoded: [raw_start, raw_end)
     size_t raw_start = 0;
     size_t raw_end = 0;
-    CallBuffer rec;   // the record being assembled when it does not lie whole in `raw`
+    // The reply record being decoded: bytes announced by its fragments so
+    // far, what is left of the current one, and whether it is the last.
     size_t rec_len = 0;
-    uint32_t frag_left = 0;  // payload bytes of the current fragment still to come
-    bool in_frag = false;    // a fragment header was read and its payload is pending
+    uint32_t frag_left = 0;
     bool last_frag = false;
 };
 
@@ -73,7 +74,10 @@ void call_stream_init(CallStream* s, int fd, uint32_t program, uint32_t version)
 // receives are bounded by the socket's SO_SNDTIMEO / SO_RCVTIMEO, which the
 // caller sets, and the whole wait for the reply by `s->deadline`; an
 // expired one gives kRpcTimedOut. A reply over `s->reply_cap` gives
-// kRpcCantDecode at once. Both leave the stream broken.
+// kRpcCantDecode at once. Both leave the stream broken, except a time-out
+// before the reply's first byte (a late reply is then dropped by the next
+// call). The results are decoded as the reply arrives: a call that fails
+// part-way may have filled part of them.
 CallOutcome call_stream_call(CallStream* s, uint32_t proc, xdrproc_t xargs, const void* args, xdrproc_t xres,
                              void* res, bool send_only);
 

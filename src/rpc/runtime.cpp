@@ -790,6 +790,121 @@ bool_t conn_freeargs(SVCXPRT*, xdrproc_t proc, void* where) {
     return (*proc)(&f, where);
 }
 
+// ---- the reply writer --------------------------------------------------------------
+// An XDR encode stream that puts the reply into the connection's output area
+// in fragments of about kReplyFragment bytes. While nothing else waits to be
+// sent, each finished fragment is offered to the socket at once (never
+// waiting), so a large reply is on its way, and being decoded, while the
+// rest is encoded; and when the peer keeps up, the area is reused from its
+// start instead of growing to the whole reply.
+constexpr size_t kReplyFragment = 512 * 1024;
+
+struct ReplyWriter {
+    Conn* c = nullptr;
+    size_t frag = 0;       // offset of the current fragment's mark
+    size_t pos = 0;        // end of what is encoded
+    size_t body = 0;       // the record's bytes in finished fragments
+    bool may_send = false; // nothing of an earlier reply waits ahead of this one
+    bool sent = false;     // part of this reply has left (a failure now must end the connection)
+    bool failed = false;
+};
+
+ReplyWriter* writer_of(XDR* x) { return static_cast<ReplyWriter*>(x->x_private); }
+
+// Offers [out_start, pos) to the socket without waiting.
+bool writer_send(ReplyWriter* w) {
+    Conn* c = w->c;
+    while (c->out_start < w->frag) {
+        ssize_t n = ::send(c->fd, c->out.data + c->out_start, w->frag - c->out_start, MSG_NOSIGNAL);
+        if (n > 0) {
+            c->out_start += size_t(n);
+            w->sent = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        c->dead = true;
+        return false;
+    }
+    return true;
+}
+
+// Finishes the current fragment and opens the next.
+bool writer_next_fragment(ReplyWriter* w) {
+    Conn* c = w->c;
+    const size_t len = w->pos - w->frag - 4;
+    put_word(c->out.data + w->frag, uint32_t(len));
+    w->body += len;
+    w->frag = w->pos;
+    if (w->may_send) {
+        if (!writer_send(w)) return false;
+        if (c->out_start == w->frag) {
+            // All of it went: the next fragment starts the area again.
+            c->out_start = 0;
+            w->frag = 0;
+        }
+    }
+    w->pos = w->frag + 4;
+    return true;
+}
+
+// Room for `n` more bytes in the current fragment; false when memory runs
+// out or the connection is lost.
+bool writer_room(ReplyWriter* w, size_t n) {
+    if (w->failed) return false;
+    if (w->pos > w->frag + 4 && w->pos + n > w->frag + 4 + kReplyFragment && !writer_next_fragment(w)) {
+        w->failed = true;
+        return false;
+    }
+    if (w->pos - w->frag - 4 + n > kFragmentLength || !w->c->out.reserve(w->pos + n, w->pos)) {
+        w->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool_t writer_putbytes(XDR* x, const char* p, u_int len) {
+    ReplyWriter* w = writer_of(x);
+    while (len > 0) {
+        u_int piece = u_int(std::min<size_t>(len, kReplyFragment));
+        if (!writer_room(w, piece)) return FALSE;
+        std::memcpy(w->c->out.data + w->pos, p, piece);
+        w->pos += piece;
+        p += piece;
+        len -= piece;
+    }
+    return TRUE;
+}
+
+bool_t writer_putlong(XDR* x, const long* lp) {
+    char b[4];
+    put_word(b, uint32_t(*lp));
+    return writer_putbytes(x, b, 4);
+}
+
+int32_t* writer_inline(XDR* x, u_int len) {
+    ReplyWriter* w = writer_of(x);
+    if (len > kReplyFragment || !writer_room(w, len)) return nullptr;
+    char* p = w->c->out.data + w->pos;
+    w->pos += len;
+    return reinterpret_cast<int32_t*>(p);
+}
+
+u_int writer_getpos(XDR* x) {
+    ReplyWriter* w = writer_of(x);
+    return u_int(w->body + (w->pos - w->frag - 4));
+}
+
+bool_t writer_getlong(XDR*, long*) { return FALSE; }
+bool_t writer_getbytes(XDR*, char*, u_int) { return FALSE; }
+bool_t writer_setpos(XDR*, u_int) { return FALSE; }
+void writer_destroy(XDR*) {}
+bool_t writer_control(XDR*, int, void*) { return FALSE; }
+
+using XdrOps = std::remove_const_t<std::remove_pointer_t<decltype(XDR::x_ops)>>;
+const XdrOps kWriterOps = {writer_getlong, writer_putlong, writer_getbytes, writer_putbytes, writer_getpos,
+                           writer_setpos,  writer_inline,  writer_destroy,  writer_control};
+
 // Encodes the reply as one record after what is already queued, then sends.
 bool_t conn_reply(SVCXPRT* x, rpc_msg* msg) {
     Conn* c = conn_of(x);
@@ -798,27 +913,30 @@ bool_t conn_reply(SVCXPRT* x, rpc_msg* msg) {
     const bool queued = pending_output(c);
     if (!queued) c->out_start = c->out_end = 0;
     const size_t base = c->out_end;
-    const size_t want = base + 4 + std::max<size_t>(512, c->last_reply);
+    const size_t want = base + 4 + std::min(std::max<size_t>(512, c->last_reply), kReplyFragment);
     if (c->out.cap < want && !c->out.reserve(std::max<size_t>(want, 8 * 1024), base)) return FALSE;
-    size_t body = 0;
-    for (int attempt = 0;; ++attempt) {
-        XDR enc;
-        size_t room = std::min<size_t>(c->out.cap - base - 4, kFragmentLength);
-        xdrmem_create(&enc, c->out.data + base + 4, u_int(room), XDR_ENCODE);
-        if (xdr_replymsg(&enc, msg)) {
-            body = xdr_getpos(&enc);
-            break;
-        }
-        // Out of room, or results the coder refuses: size the reply exactly
-        // and try once more in an area that fits.
-        if (attempt > 0) return FALSE;
-        u_long need = xdr_sizeof(reinterpret_cast<xdrproc_t>(xdr_replymsg), msg);
-        if (need == 0 || need <= room || need > kFragmentLength) return FALSE;
-        if (!c->out.reserve(base + 4 + need, base)) return FALSE;
+    ReplyWriter w;
+    w.c = c;
+    w.frag = base;
+    w.pos = base + 4;
+    w.may_send = !queued;
+    XDR enc;
+    std::memset(&enc, 0, sizeof enc);
+    enc.x_op = XDR_ENCODE;
+    enc.x_ops = &kWriterOps;
+    enc.x_private = &w;
+    if (!xdr_replymsg(&enc, msg) || w.failed) {
+        // Results the coder refuses, or no memory. Once part of the reply has
+        // left, the peer's stream is out of step: the connection ends.
+        if (w.sent) c->dead = true;
+        c->out_end = queued ? base : 0;
+        if (!queued) c->out_start = 0;
+        return FALSE;
     }
-    put_word(c->out.data + base, kLastFragment | uint32_t(body));
-    c->out_end = base + 4 + body;
-    c->last_reply = body;
+    const size_t len = w.pos - w.frag - 4;
+    put_word(c->out.data + w.frag, kLastFragment | uint32_t(len));
+    c->out_end = w.pos;
+    c->last_reply = w.body + len;
     if (queued) return TRUE;  // the socket is full: the loop flushes when it drains
     if (!flush_output(c)) return FALSE;
     if (pending_output(c)) c->out_since = std::chrono::steady_clock::now();

@@ -452,3 +452,185 @@ TEST(RuntimeIntegration, HalfSentRequestDoesNotHoldUpOtherClients) {
     ::close(deaf);
     rpc_service_close(s);
 }
+
+// ---- large replies: sent in fragments while they are encoded, decoded while they arrive ----
+
+namespace {
+
+constexpr uint32_t kProcSeries = 2;  // n -> n doubles, n longs, an end mark
+constexpr uint32_t kProcRefused = 3; // n -> n doubles, then a coder that refuses
+constexpr int32_t kEndMark = 0x0abcdef1;
+
+double series_double(int32_t n, int32_t i) { return i * 0.5 + n; }
+int32_t series_long(int32_t i) { return i ^ 0x5a5a5a5a; }
+
+struct Series {
+    int32_t n = 0;
+    std::vector<double> d;
+    std::vector<int32_t> l;
+    int32_t end = 0;
+    bool refuse = false;
+};
+bool_t xdr_series(XDR* x, Series* s) {
+    if (x->x_op == XDR_FREE) return TRUE;
+    if (!xdr_int32_t(x, &s->n) || s->n < 0 || s->n > (8 << 20)) return FALSE;
+    if (x->x_op == XDR_DECODE) {
+        s->d.resize(size_t(s->n));
+        s->l.resize(size_t(s->n));
+    }
+    if (!xdr_doubles(x, s->d.data(), u_int(s->n))) return FALSE;
+    if (s->refuse) return FALSE;
+    return xdr_longs(x, s->l.data(), u_int(s->n)) && xdr_int32_t(x, &s->end);
+}
+
+void series_dispatch(svc_req* rq, SVCXPRT* xprt, void*) {
+    int32_t n = 0;
+    if (!svc_getargs(xprt, reinterpret_cast<xdrproc_t>(xdr_int32_t), reinterpret_cast<caddr_t>(&n))) {
+        svcerr_decode(xprt);
+        return;
+    }
+    Series s;
+    s.n = n;
+    s.refuse = rq->rq_proc == kProcRefused;
+    for (int32_t i = 0; i < n; ++i) {
+        s.d.push_back(series_double(n, i));
+        s.l.push_back(series_long(i));
+    }
+    s.end = kEndMark;
+    if (!svc_sendreply(xprt, reinterpret_cast<xdrproc_t>(xdr_series), reinterpret_cast<caddr_t>(&s)))
+        svcerr_systemerr(xprt);
+}
+
+// Every value of a series in place (the first wrong one reported).
+::testing::AssertionResult series_ok(const Series& s, int32_t n) {
+    if (s.n != n || s.d.size() != size_t(n) || s.l.size() != size_t(n)) return ::testing::AssertionFailure() << "count";
+    for (int32_t i = 0; i < n; ++i) {
+        if (s.d[size_t(i)] != series_double(n, i) || s.l[size_t(i)] != series_long(i))
+            return ::testing::AssertionFailure() << "value " << i;
+    }
+    if (s.end != kEndMark) return ::testing::AssertionFailure() << "end mark";
+    return ::testing::AssertionSuccess();
+}
+
+bool read_full(int fd, char* p, size_t n) {
+    while (n > 0) {
+        ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+struct SeriesService {
+    RpcServiceOptions o;
+    RpcService* s = nullptr;
+    SeriesService() {
+        o.program = 0x2000009a;
+        o.loopback_only = true;
+        s = rpc_service_open(o, series_dispatch, nullptr);
+        if (s != nullptr && !rpc_service_start(s)) {
+            rpc_service_close(s);
+            s = nullptr;
+        }
+    }
+    ~SeriesService() {
+        if (s != nullptr) rpc_service_close(s);
+    }
+};
+
+}  // namespace
+
+TEST(RuntimeIntegration, LargeRepliesArriveWholeThroughTheBulkPaths) {
+    SeriesService svc;
+    ASSERT_NE(svc.s, nullptr);
+    RpcClient* c = rpc_client_create("127.0.0.1", rpc_service_port(svc.s), svc.o.program, 1, {20, 0});
+    ASSERT_NE(c, nullptr);
+    // Small and large in turn on one connection: each reply leaves the
+    // stream in step for the next.
+    for (int32_t n : {0, 1, 511, 1000000, 3, 65537, 300001}) {
+        Series s;
+        ASSERT_EQ(call(c, kProcSeries, xdr_int32_t, &n, xdr_series, &s, {20, 0}), kRpcSuccess) << n;
+        EXPECT_TRUE(series_ok(s, n)) << n;
+    }
+    rpc_client_destroy(c);
+}
+
+// A reader that takes its time: the reply comes as a record of several
+// fragments that together hold exactly the encoded results.
+TEST(RuntimeIntegration, LargeReplyIsOneRecordOfFragmentsForASlowReader) {
+    SeriesService svc;
+    ASSERT_NE(svc.s, nullptr);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(rpc_service_port(svc.s));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int32_t n = 400000;  // 4.8 MB of results
+    const uint32_t call_words[] = {0x80000000u | 44, 77, 0, 2, svc.o.program, 1, kProcSeries, 0, 0, 0, 0, uint32_t(n)};
+    char buf[sizeof call_words];
+    for (size_t i = 0; i < std::size(call_words); ++i) {
+        uint32_t w = htonl(call_words[i]);
+        std::memcpy(buf + 4 * i, &w, 4);
+    }
+    ASSERT_EQ(::send(fd, buf, sizeof buf, MSG_NOSIGNAL), ssize_t(sizeof buf));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the socket fills; the rest waits at the server
+    std::string rec;
+    int fragments = 0;
+    for (bool last = false; !last;) {
+        char m[4];
+        ASSERT_TRUE(read_full(fd, m, 4));
+        uint32_t mark;
+        std::memcpy(&mark, m, 4);
+        mark = ntohl(mark);
+        last = (mark & 0x80000000u) != 0;
+        size_t len = mark & 0x7fffffffu;
+        ASSERT_LE(len, size_t(1) << 20) << "fragment " << fragments;
+        size_t at = rec.size();
+        rec.resize(at + len);
+        ASSERT_TRUE(read_full(fd, rec.data() + at, len));
+        ++fragments;
+    }
+    ::close(fd);
+    EXPECT_GT(fragments, 4);
+    XDR x;
+    xdrmem_create(&x, rec.data(), u_int(rec.size()), XDR_DECODE);
+    rpc_msg reply;
+    std::memset(&reply, 0, sizeof reply);
+    Series s;
+    reply.acpted_rply.ar_results.where = reinterpret_cast<caddr_t>(&s);
+    reply.acpted_rply.ar_results.proc = reinterpret_cast<xdrproc_t>(xdr_series);
+    ASSERT_TRUE(xdr_replymsg(&x, &reply));
+    EXPECT_EQ(reply.rm_xid, 77u);
+    EXPECT_EQ(xdr_getpos(&x), rec.size());  // nothing more, nothing less
+    EXPECT_TRUE(series_ok(s, n));
+}
+
+// Results the coder refuses after a part of the reply has left: the
+// connection ends at once (the client is not left waiting for the rest),
+// and the service goes on serving.
+TEST(RuntimeIntegration, ReplyRefusedPartWayEndsOnlyItsConnection) {
+    SeriesService svc;
+    ASSERT_NE(svc.s, nullptr);
+    RpcClient* c = rpc_client_create("127.0.0.1", rpc_service_port(svc.s), svc.o.program, 1, {10, 0});
+    ASSERT_NE(c, nullptr);
+    int32_t n = 1000000;
+    Series s;
+    const auto t0 = Clock::now();
+    const int st = call(c, kProcRefused, xdr_int32_t, &n, xdr_series, &s, {10, 0});
+    EXPECT_TRUE(st == kRpcCantRecv || st == kRpcCantDecode) << st;
+    EXPECT_LT(ms_since(t0), 5000);
+    rpc_client_destroy(c);
+    // Refused before anything left: a system-error reply, the connection kept.
+    c = rpc_client_create("127.0.0.1", rpc_service_port(svc.s), svc.o.program, 1, {10, 0});
+    ASSERT_NE(c, nullptr);
+    n = 10;
+    EXPECT_EQ(call(c, kProcRefused, xdr_int32_t, &n, xdr_series, &s, {10, 0}), kRpcSystemError);
+    n = 70000;
+    Series ok;
+    EXPECT_EQ(call(c, kProcSeries, xdr_int32_t, &n, xdr_series, &ok, {10, 0}), kRpcSuccess);
+    EXPECT_TRUE(series_ok(ok, n));
+    rpc_client_destroy(c);
+}

@@ -701,7 +701,8 @@ bool register_service(RpcService* s, char* err, size_t errlen) {
 // what arrives is kept in the connection's buffers across poll rounds, and a
 // request is served once its record is complete. The dispatch routine sees a
 // transport of our own whose operations work on the decoded record and send
-// the reply as one record (MSG_NOSIGNAL: no SIGPIPE ever reaches the process).
+// the reply as one record, in fragments sent while it is encoded (see the
+// reply writer; MSG_NOSIGNAL: no SIGPIPE ever reaches the process).
 // A reply the peer does not take at once is kept and flushed when the socket
 // is writable; meanwhile the connection's further requests wait. A reply
 // that stays unsent for kServiceSendTimeoutSec ends the connection.

@@ -18,9 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "raw_io.h"
 #include "rpc/runtime.h"
 
 using namespace vq34;
+using vq34test::read_full;
 
 namespace {
 
@@ -88,15 +90,6 @@ public:
     std::atomic<int> requests{0};
 
 private:
-    bool read_full(int fd, char* p, size_t n) {
-        while (n > 0) {
-            ssize_t r = ::recv(fd, p, n, 0);
-            if (r <= 0) return false;
-            p += r;
-            n -= size_t(r);
-        }
-        return true;
-    }
     void serve() {
         int fd = ::accept4(lfd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "proto/procedures.h"
+#include "raw_io.h"
 #include "rpc/runtime.h"
 #include "proto/wire.h"
 #include "server_process.h"
@@ -22,6 +23,7 @@
 
 using namespace vq34;
 using vq34test::PortmapperGuard;
+using vq34test::read_full;
 using vq34test::ServerProcess;
 using Clock = std::chrono::steady_clock;
 
@@ -510,16 +512,6 @@ void series_dispatch(svc_req* rq, SVCXPRT* xprt, void*) {
     }
     if (s.end != kEndMark) return ::testing::AssertionFailure() << "end mark";
     return ::testing::AssertionSuccess();
-}
-
-bool read_full(int fd, char* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = ::recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
 }
 
 struct SeriesService {

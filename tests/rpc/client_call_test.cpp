@@ -152,14 +152,16 @@ TEST(ClientCall, FragmentedRepliesAndStaleRepliesAreHandled) {
     Peer peer([](const Request& rq) {
         int32_t v = arg_int(rq);
         std::string reply = accepted(rq.xid, 0, words({uint32_t(v * 2)}));
-        // A stale reply (another xid) first, then ours in three fragments
-        // (one of them empty), both in one write.
-        return record(accepted(rq.xid - 7, 0, words({99}))) + record(reply, {5, 0, 11});
+        // A stale reply (another xid) first, then ours in fragments (one of
+        // them empty; the xid itself cut in two on every other call), both
+        // in one write.
+        const std::vector<size_t> cuts = v % 2 ? std::vector<size_t>{5, 0, 11} : std::vector<size_t>{2, 0, 3, 11, 1};
+        return record(accepted(rq.xid - 7, 0, words({99}))) + record(reply, cuts);
     });
     ASSERT_NE(peer.port, 0);
     RpcClient* c = rpc_client_create("127.0.0.1", peer.port, kProg, 1, {5, 0});
     ASSERT_NE(c, nullptr);
-    for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t i = 1; i <= 4; ++i) {
         int32_t out = 0;
         EXPECT_EQ(call_int(c, 1, i, &out), kRpcSuccess);
         EXPECT_EQ(out, i * 2);

@@ -39,20 +39,8 @@ bool portmapper_running() {
     return ok;
 }
 
-std::string write_db() {
-    char path[] = "/tmp/vq34_async_bench_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "";
-    std::string text = "definition BenchDef id=10\n    field VALUE double history\nend\n";
-    for (int i = 0; i < kRequests; ++i)
-        text += "record B" + std::to_string(i) + " BenchDef id=" + std::to_string(100 + i) + "\nend\n";
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    return ok ? path : "";
-}
-
 struct Connection {
-    std::string db = write_db();
+    std::string db = write_bench_db(kRequests);
     ServerChild server{"--db", db.c_str()};
     bool ok = false;
     int32_t recs[kRequests] = {};

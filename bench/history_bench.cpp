@@ -54,18 +54,6 @@ double process_cpu_seconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-std::string write_db() {
-    char path[] = "/tmp/vq34_history_bench_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "";
-    std::string text = "definition BenchDef id=10\n    field VALUE double history\nend\n";
-    for (int i = 0; i < kPoints; ++i)
-        text += "record B" + std::to_string(i) + " BenchDef id=" + std::to_string(100 + i) + "\nend\n";
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    return ok ? path : "";
-}
-
 // A value of type -16: double, two status words, XTS at byte 12.
 struct DoubleAt {
     unsigned char bytes[24];
@@ -104,7 +92,7 @@ bool fill(int32_t rec, int32_t ft, int32_t n, int32_t step) {
 // one-second values; B0..B99 1,000 values each from the same start), one
 // with the demonstration plant. Both connected for the whole run.
 struct Connection {
-    std::string db = write_db();
+    std::string db = write_bench_db(kPoints);
     ServerChild own{"--db", db.c_str()};
     ServerChild demo{"--demo"};
     bool ok = false;

@@ -79,6 +79,21 @@ struct ServerChild {
     ServerChild& operator=(const ServerChild&) = delete;
 };
 
+// A database file of `records` records B0, B1, ... (ids 100 and up) of one
+// definition whose VALUE field is a double with history; its path, or ""
+// when it cannot be written. The caller removes it.
+inline std::string write_bench_db(int records) {
+    char path[] = "/tmp/vq34_bench_db_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "";
+    std::string text = "definition BenchDef id=10\n    field VALUE double history\nend\n";
+    for (int i = 0; i < records; ++i)
+        text += "record B" + std::to_string(i) + " BenchDef id=" + std::to_string(100 + i) + "\nend\n";
+    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    return ok ? path : "";
+}
+
 inline bool full_io(int fd, void* buf, size_t n, bool write_side) {
     char* p = static_cast<char*>(buf);
     while (n > 0) {

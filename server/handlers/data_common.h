@@ -7,6 +7,9 @@
 // procedures, which carry no text sizes, never serve them).
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -36,6 +39,23 @@ inline std::string local_time_text(int64_t us) {
     std::snprintf(buf, sizeof buf, "%02d-%.3s-%04d %02d:%02d:%02d.%d", t.tm_mday, kMonthNames + 3 * t.tm_mon,
                   t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, int(us % 1000000 / 100000));
     return buf;
+}
+
+// Writes all of `text` to `fd` and syncs it to disk, then closes `fd`. False
+// (errno set) when a write or the sync failed.
+inline bool write_synced(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 inline Store& db() { return store::server_store(); }

@@ -465,16 +465,7 @@ ERRBLOCK dump(const std::string& name, int32_t* records, int32_t* bytes) {
     if (e.code) return e;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0) return eb_of(errno == ELOOP ? store::kBadPath : store::kFileIo, errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) return eb_of(store::kFileIo, errno);
+    if (!write_synced(fd, text)) return eb_of(store::kFileIo, errno);
     *records = int32_t(ids.size());
     *bytes = clamp32(int64_t(text.size()));
     return eb_of(store::kOk);

@@ -437,15 +437,7 @@ Registration g_handlers{{
                 r.status == store::kBadPath ? "outside the data directory" : std::strerror(sys));
             return kReply;
         }
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        const bool ok = done == text.size() && ::fsync(fd) == 0;
-        ::close(fd);
+        const bool ok = write_synced(fd, text);
         r.status = ok ? 0 : store::kFileIo;
         r.value = ok ? int32_t(ids.size()) : 0;
         return kReply;

@@ -90,10 +90,7 @@ void fit_version(TypedValue& tv, uint32_t version) {
 // takes and its status.
 void many_values(int32_t recid, int16_t count, MdataArgs& a, const int16_t* types, void* const* values,
                  int32_t* cursor, int32_t* more, int16_t* counts, ERRBLOCK* ebs, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     eb->code = 0;
     if (count < 1 || !types || !values || !counts || !ebs) {
         eb->code = DA_ARGUMENT_OUT_OF_RANGE;
@@ -263,10 +260,7 @@ VQ34_API void DATA2ASCIIDB(int32_t recid, int32_t ftag, int32_t type, int32_t op
                            ERRBLOCK* eb) {
     data::guard(eb, [&] {
         if (count) *count = 0;
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if (!text || length < 1 || type < INT16_MIN || type > INT16_MAX) {
             eb->code = DA_ARGUMENT_OUT_OF_RANGE;
@@ -300,10 +294,7 @@ VQ34_API void DATA2ASCII(const void* value, int32_t recid, int16_t type, uint8_t
                          int16_t* count, ERRBLOCK* eb) {
     data::guard(eb, [&] {
         if (count) *count = 0;
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if (!text || length < 1 || !value || !datatype_valid(type)) {
             eb->code = DA_ARGUMENT_OUT_OF_RANGE;
@@ -357,10 +348,7 @@ VQ34_API void DATA2ASCII(const void* value, int32_t recid, int16_t type, uint8_t
 
 VQ34_API void ASCII2DATA(const char* text, int16_t length, int16_t type, void* value, ERRBLOCK* eb) {
     data::guard(eb, [&] {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if ((!text && length > 0) || length < 0 || !value || !datatype_valid(type)) {
             eb->code = DA_ARGUMENT_OUT_OF_RANGE;
@@ -408,10 +396,7 @@ VQ34_API void ASCII2DATA(const char* text, int16_t length, int16_t type, void* v
 VQ34_API void MRDBASCII(int16_t count, const DA_RECID_PAIR* refs, int32_t* cursor, int32_t* more, int16_t* done,
                         char* text, int16_t length, ERRBLOCK* ebs, ERRBLOCK* eb) {
     data::guard(eb, [&] {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if (count < 1 || !refs || !ebs || !text || length < 1) {
             eb->code = DA_ARGUMENT_OUT_OF_RANGE;

@@ -139,10 +139,7 @@ void db_xts(XTS* out) {
 // The name calls (check and save, snapshots, dump): a name and two numbers.
 template <class P>
 void name_call(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBLOCK* eb, bool long_wait) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     eb->code = 0;
     if (a1) *a1 = 0;
     if (a2) *a2 = 0;
@@ -170,10 +167,7 @@ void name_call(const char* name, int16_t length, int32_t* a1, int32_t* a2, ERRBL
 }
 
 void change_size(int16_t index, int32_t count, bool records, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     DbCountArgs a;
     a.count = count;
     if (records) eb_on_server<proto::Chgdbrcs>(index, a, eb);
@@ -181,10 +175,7 @@ void change_size(int16_t index, int32_t count, bool records, ERRBLOCK* eb) {
 }
 
 void check_db(int16_t index, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     LeadArgs a;
     eb_on_server<proto::Dbchk>(index, a, eb);
 }
@@ -274,10 +265,7 @@ VQ34_API int32_t GETSYSTIMEOFF(void) {
 
 VQ34_API void GETGMTOFFSET(int32_t* offset, int16_t mode, ERRBLOCK* eb) {
     data::guard(eb, [&] {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if (offset) *offset = 0;
         if (mode < 0 || mode > 2) {
@@ -501,10 +489,7 @@ VQ34_API int32_t ALLSTOP(int32_t value) {
 
 VQ34_API void LOGMESS(int32_t recid, int32_t server_recid, int32_t value, int16_t kind, ERRBLOCK* eb) {
     data::guard(eb, [&] {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         const int16_t first = int16_t(recid > 0 ? DaGetServerIndex(recid) : 0);
         const int16_t second = int16_t(server_recid > 0 ? DaGetServerIndex(server_recid) : 0);

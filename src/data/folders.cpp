@@ -14,10 +14,7 @@ namespace {
 // given it back afterwards.
 template <class P>
 void folder_call(int32_t folder, int32_t* ids, int16_t count, int16_t* result, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     eb->code = 0;
     if (result) *result = 0;
     if (count < 0 || (count > 0 && !ids)) {

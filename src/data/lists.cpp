@@ -269,10 +269,7 @@ void getrecordlist(bool long_names, int32_t kind, int32_t related, int32_t s1, i
 template <class P>
 void getrecsbyindex(bool long_names, int32_t index_rec, const char* text, int32_t len, const Entries& out,
                     int32_t* extra, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return;
-    }
+    if (!frame_has_eb(eb)) return;
     *eb = ERRBLOCK{DA_ARGUMENT_OUT_OF_RANGE, 0, 0};
     if (out.count) *out.count = 0;
     if (index_rec < 0 || len < 0 || (len > 0 && !text) || u_int(len) > kRecordTextMax) return;

@@ -55,10 +55,7 @@ bool set_name(wire::Bytes& b, int16_t& length, const char* name, int16_t len, ER
 
 template <class P, class A>
 ERRBLOCK* two_record_call(int32_t recid, int32_t other, A& a, const char* name, int16_t len, ERRBLOCK* eb) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return eb;
-    }
+    if (!frame_has_eb(eb)) return eb;
     eb->code = 0;
     if (!set_name(a.name, a.length, name, len, eb)) return eb;
     if (!same_server(recid, &other, eb)) return eb;
@@ -440,6 +437,23 @@ ERRBLOCK* field_info(int32_t recid, int32_t ftag, int16_t* s1, int16_t* s2, int1
     });
     return eb;
 }
+
+// A server parameter set on the default server: the value travels in the
+// record's place, the answer is an error block.
+template <class P>
+void set_parameter(int32_t value, ERRBLOCK* eb) {
+    data::guard(eb, [&] {
+        RecArgs a;
+        a.recid = value;
+        if (!frame_enter(nullptr, eb, nullptr)) return;
+        EbResult r;
+        if (data::call<P>(a, r)) {
+            data::copy_eb(r.eb, eb);
+            data::call_end<P>(r);
+        }
+        DaFinishCall(eb);
+    });
+}
 }  // namespace
 
 extern "C" {
@@ -615,10 +629,7 @@ VQ34_API int32_t CHK2FREC(int32_t ftag1, int32_t ftag2, int32_t recid, ERRBLOCK*
 
 VQ34_API void CHFLNAME(int32_t recid, int32_t second, int32_t* out, ERRBLOCK* eb) {
     data::guard(eb, [&] {
-        if (!eb) {
-            thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-            return;
-        }
+        if (!frame_has_eb(eb)) return;
         eb->code = 0;
         if (!same_server(recid, &second, eb)) return;
         const int16_t index = frame_server_index(recid);
@@ -648,33 +659,10 @@ VQ34_API ERRBLOCK* CHFLINDX(int32_t recid, int16_t a1, int16_t a2, ERRBLOCK* eb)
     return eb;
 }
 
-VQ34_API void DFORM2DB(int32_t value, ERRBLOCK* eb) {
-    data::guard(eb, [&] {
-        RecArgs a;  // the value travels in the record's place
-        a.recid = value;
-        if (!frame_enter(nullptr, eb, nullptr)) return;
-        EbResult r;
-        if (data::call<proto::Dform2db>(a, r)) {
-            data::copy_eb(r.eb, eb);
-            data::call_end<proto::Dform2db>(r);
-        }
-        DaFinishCall(eb);
-    });
-}
 
-VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb) {
-    data::guard(eb, [&] {
-        RecArgs a;  // the value travels in the record's place
-        a.recid = value;
-        if (!frame_enter(nullptr, eb, nullptr)) return;
-        EbResult r;
-        if (data::call<proto::Tsoff2db>(a, r)) {
-            data::copy_eb(r.eb, eb);
-            data::call_end<proto::Tsoff2db>(r);
-        }
-        DaFinishCall(eb);
-    });
-}
+VQ34_API void DFORM2DB(int32_t value, ERRBLOCK* eb) { set_parameter<proto::Dform2db>(value, eb); }
+
+VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb) { set_parameter<proto::Tsoff2db>(value, eb); }
 
 VQ34_API void DB2TPARM(int32_t* a, int32_t* b) {
     try {

@@ -72,11 +72,14 @@ int16_t frame_server_index(int32_t recid) {
     return static_cast<int16_t>(idx ? idx : GET_DEFAULT_NODE());
 }
 
+bool frame_has_eb(const ERRBLOCK* eb) {
+    if (eb) return true;
+    thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
+    return false;
+}
+
 bool frame_enter(int32_t* recid, ERRBLOCK* eb, int16_t* index, uint32_t* version) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return false;
-    }
+    if (!frame_has_eb(eb)) return false;
     int32_t none = 0;
     int32_t* r = recid ? recid : &none;
     const int16_t idx = frame_server_index(*r);
@@ -94,10 +97,7 @@ bool frame_enter(int32_t* recid, ERRBLOCK* eb, int16_t* index, uint32_t* version
 }
 
 bool frame_list_enter(int32_t* ids, int32_t count, ERRBLOCK* eb, int16_t* index) {
-    if (!eb) {
-        thread_last_error() = DA_ARGUMENT_OUT_OF_RANGE;
-        return false;
-    }
+    if (!frame_has_eb(eb)) return false;
     if (!ids || count < 1) {
         eb->code = DA_ARGUMENT_OUT_OF_RANGE;
         return false;

@@ -22,6 +22,10 @@ int DaFinishCall(ERRBLOCK* eb);
 // Server index to report for a record identifier (its own, else the default's).
 int16_t frame_server_index(int32_t recid);
 
+// Whether the caller gave an error block; without one the thread's last
+// error becomes -3 (argument out of range) and the call goes no further.
+bool frame_has_eb(const ERRBLOCK* eb);
+
 // Standard preamble of an exported call: presets eb->code = 0, acquires the
 // server of recid (stripping its index; a null recid means the default
 // server) and fills eb with -1001/-1002 when it cannot be used. When the

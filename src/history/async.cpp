@@ -204,14 +204,14 @@ std::vector<int16_t> g_notices;  // server indexes whose shutdown notice came in
 std::atomic<int16_t> g_callback_flag{0};
 
 void notifier_pass() {
-    std::vector<Pending> todo;
+    std::vector<Pending> completions;
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
-        todo.swap(t.due);
+        completions.swap(t.due);
     }
     // Outside every lock: a routine may collect its answer, cancel, or make calls.
-    for (Pending& p : todo) {
+    for (Pending& p : completions) {
         try {
             p.fn(int32_t(p.id), p.count, &p.error);
         } catch (...) {

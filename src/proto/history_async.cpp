@@ -184,32 +184,6 @@ bool_t cb_answer(XDR* x, CbAnswerArgs<E>* a) {
            xdr_int32_t(x, &a->n) && xdr_opt_errblock(x, &a->eb);
 }
 
-template <class E>
-void release_value_entry(E* e) {
-    if (e->values != nullptr) {
-        for (int f = 0; f < e->nfields; ++f) {
-            if (e->values[f] == nullptr) continue;
-            if (e->dtypes != nullptr && datatype_is_vartext(e->dtypes[f]) && e->nvalues > 0) {
-                XDR x;
-                std::memset(&x, 0, sizeof x);
-                x.x_op = XDR_FREE;
-                xdr_value_run(&x, e->dtypes[f], e->values[f], u_int(e->nvalues), TextMode::Allocate);
-            }
-            std::free(e->values[f]);
-        }
-        std::free(e->values);
-        e->values = nullptr;
-    }
-    std::free(const_cast<int32_t*>(e->ftags));
-    std::free(const_cast<int16_t*>(e->dtypes));
-    std::free(e->statuses);
-    std::free(e->times);
-    e->ftags = nullptr;
-    e->dtypes = nullptr;
-    e->statuses = nullptr;
-    e->times = nullptr;
-}
-
 template <class Q>
 void release_query(Q* q) {
     std::free(const_cast<int32_t*>(q->ftags));
@@ -223,8 +197,8 @@ void release_query(Q* q) {
 void async_query_release(HisDataQuery* q) { release_query(q); }
 void async_query_release(HisInterpQuery* q) { release_query(q); }
 
-void async_entry_release(HisDataRequest* e) { release_value_entry(e); }
-void async_entry_release(HisInterpRequest* e) { release_value_entry(e); }
+void async_entry_release(HisDataRequest* e) { release_history_entry(e, e->nvalues); }
+void async_entry_release(HisInterpRequest* e) { release_history_entry(e, e->nvalues); }
 void async_entry_release(HisAggrRequest* e) {
     std::free(e->records);
     e->records = nullptr;

@@ -262,36 +262,10 @@ auto interp_sent = [](XDR* x, HisInterpRequest* e, bool owned) { return sent_ent
 auto data_back = [](XDR* x, HisDataRequest* e, bool owned) { return returned_entry(x, e, owned); };
 auto interp_back = [](XDR* x, HisInterpRequest* e, bool owned) { return returned_entry(x, e, owned); };
 
-template <class E>
-void release_data_entry(E* e) {
-    if (e->values != nullptr) {
-        for (int f = 0; f < e->nfields; ++f) {
-            if (e->values[f] == nullptr) continue;
-            if (e->dtypes != nullptr && e->limit > 0) {
-                XDR x;
-                std::memset(&x, 0, sizeof x);
-                x.x_op = XDR_FREE;
-                xdr_value_run(&x, e->dtypes[f], e->values[f], u_int(e->limit), TextMode::Allocate);
-            }
-            std::free(e->values[f]);
-        }
-        std::free(e->values);
-        e->values = nullptr;
-    }
-    std::free(const_cast<int32_t*>(e->ftags));
-    std::free(const_cast<int16_t*>(e->dtypes));
-    std::free(e->statuses);
-    std::free(e->times);
-    e->ftags = nullptr;
-    e->dtypes = nullptr;
-    e->statuses = nullptr;
-    e->times = nullptr;
-}
-
 }  // namespace
 
-void his_entry_release(HisDataRequest* e) { release_data_entry(e); }
-void his_entry_release(HisInterpRequest* e) { release_data_entry(e); }
+void his_entry_release(HisDataRequest* e) { release_history_entry(e, e->limit); }
+void his_entry_release(HisInterpRequest* e) { release_history_entry(e, e->limit); }
 void his_entry_release(HisAggrRequest* e) {
     std::free(e->records);
     e->records = nullptr;

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "proto/record.h"
 #include "proto/wire.h"
@@ -96,5 +98,34 @@ inline bool_t exact_shorts(XDR* x, wire::List<int16_t>* l, int count) {
 
 // A number of items from the wire that a decoder accepts: 0..room.
 inline bool within(int64_t n, int64_t room) { return n >= 0 && n <= room; }
+
+// Gives back what the library allocated in a history request entry (values
+// per field, with the texts of the first `run` values of variable-text
+// fields, field tags, data types, statuses, times) and clears its pointers.
+template <class E>
+void release_history_entry(E* e, int32_t run) {
+    if (e->values != nullptr) {
+        for (int f = 0; f < e->nfields; ++f) {
+            if (e->values[f] == nullptr) continue;
+            if (e->dtypes != nullptr && datatype_is_vartext(e->dtypes[f]) && run > 0) {
+                XDR x;
+                std::memset(&x, 0, sizeof x);
+                x.x_op = XDR_FREE;
+                xdr_value_run(&x, e->dtypes[f], e->values[f], u_int(run), TextMode::Allocate);
+            }
+            std::free(e->values[f]);
+        }
+        std::free(e->values);
+        e->values = nullptr;
+    }
+    std::free(const_cast<int32_t*>(e->ftags));
+    std::free(const_cast<int16_t*>(e->dtypes));
+    std::free(e->statuses);
+    std::free(e->times);
+    e->ftags = nullptr;
+    e->dtypes = nullptr;
+    e->statuses = nullptr;
+    e->times = nullptr;
+}
 
 }  // namespace vq34

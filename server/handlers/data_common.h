@@ -41,6 +41,15 @@ inline std::string local_time_text(int64_t us) {
     return buf;
 }
 
+// An error block of the server's own.
+inline ERRBLOCK eb_of(int16_t code, int32_t a1 = 0, int32_t a2 = 0) {
+    ERRBLOCK e{};
+    e.code = code;
+    e.arg1 = a1;
+    e.arg2 = a2;
+    return e;
+}
+
 // Writes all of `text` to `fd` and syncs it to disk, then closes `fd`. False
 // (errno set) when a write or the sync failed.
 inline bool write_synced(int fd, const std::string& text) {

@@ -43,13 +43,6 @@ namespace {
 using store::HisTime;
 using store::kNoHisTime;
 
-ERRBLOCK eb_of(int16_t code, int32_t a1 = 0, int32_t a2 = 0) {
-    ERRBLOCK e{};
-    e.code = code;
-    e.arg1 = a1;
-    e.arg2 = a2;
-    return e;
-}
 void put_eb(Opt<ERRBLOCK>& o, const ERRBLOCK& e) {
     o.present = true;
     o.value = e;

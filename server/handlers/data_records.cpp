@@ -23,13 +23,6 @@ namespace vq34::srv {
 namespace {
 
 std::string name_of(const wire::Bytes& b) { return b.ptr ? std::string(b.ptr, b.count) : std::string(); }
-ERRBLOCK eb_of(int16_t code, int32_t a1 = 0, int32_t a2 = 0) {
-    ERRBLOCK e{};
-    e.code = code;
-    e.arg1 = a1;
-    e.arg2 = a2;
-    return e;
-}
 
 // Opens a record file under the data directory. Refused (kBadPath): an
 // empty or absolute name, a ".." component, and any symbolic link on the

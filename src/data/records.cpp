@@ -659,7 +659,6 @@ VQ34_API ERRBLOCK* CHFLINDX(int32_t recid, int16_t a1, int16_t a2, ERRBLOCK* eb)
     return eb;
 }
 
-
 VQ34_API void DFORM2DB(int32_t value, ERRBLOCK* eb) { set_parameter<proto::Dform2db>(value, eb); }
 
 VQ34_API void TSOFF2DB(int32_t value, ERRBLOCK* eb) { set_parameter<proto::Tsoff2db>(value, eb); }

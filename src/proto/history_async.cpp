@@ -13,21 +13,6 @@ namespace {
 
 constexpr uint32_t kKeepRecordBits = 0x801FFFFFu;
 
-template <class T>
-T* alloc_items(u_int n) {
-    if (n > kMaxHisValues || size_t(n) * sizeof(T) > kMaxHisBlock) return nullptr;
-    return static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
-}
-
-bool_t bulk_longs(XDR* x, int32_t* p, u_int n) { return xdr_longs(x, p, n); }
-bool_t bulk_shorts(XDR* x, int16_t* p, u_int n) { return xdr_shorts(x, p, n); }
-bool_t bulk_times(XDR* x, XTS* p, u_int n) { return xdr_time_run(x, p, n); }
-bool_t bulk_aggrs(XDR* x, HisAggrRecord* p, u_int n) {
-    for (u_int i = 0; i < n; ++i)
-        if (!xdr_aggr_record(x, &p[i])) return FALSE;
-    return TRUE;
-}
-
 // A counted list of exactly n items at *p; decoding allocates it (into an
 // owned record only, where *p starts null).
 template <class T>

@@ -80,6 +80,25 @@ inline bool_t xdr_time_run(XDR* x, XTS* p, u_int n) {
     return x->x_op == XDR_FREE || xdr_longs(x, reinterpret_cast<int32_t*>(p), 2 * n);
 }
 
+// A zeroed area of n items for a decoded history run (at least one item, so
+// that an empty run still has an address); null past the limits.
+template <class T>
+T* alloc_items(u_int n) {
+    if (n > kMaxHisValues || size_t(n) * sizeof(T) > kMaxHisBlock) return nullptr;
+    return static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
+}
+
+// The runs of a history answer as bulk coders of (stream, items, count).
+inline bool_t bulk_longs(XDR* x, int32_t* p, u_int n) { return xdr_longs(x, p, n); }
+inline bool_t bulk_shorts(XDR* x, int16_t* p, u_int n) { return xdr_shorts(x, p, n); }
+inline bool_t bulk_times(XDR* x, XTS* p, u_int n) { return xdr_time_run(x, p, n); }
+inline bool_t bulk_doubles(XDR* x, double* p, u_int n) { return xdr_doubles(x, p, n); }
+inline bool_t bulk_aggrs(XDR* x, HisAggrRecord* p, u_int n) {
+    for (u_int i = 0; i < n; ++i)
+        if (!xdr_aggr_record(x, &p[i])) return FALSE;
+    return TRUE;
+}
+
 // A counted list that must hold exactly `count` items (the field lists):
 // the decoder allocates it (at most `count` items) and frees it in free mode.
 template <class T>
